@@ -1,0 +1,97 @@
+// An in-memory backend for tests without a display: a real loop, windows as records.
+#pragma once
+
+#include <condition_variable>
+#include <deque>
+#include <map>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "framework/backends/backend.hpp"
+
+namespace pexo::fw::headless {
+
+// What a test can see of one window. Records stay after the window closes.
+struct WindowRecord {
+  WindowId id = 0;
+  WindowSettings settings;           // as created
+  std::string title;                 // the current title
+  std::vector<std::string> scripts;  // every script evaluated, in order
+  std::vector<std::string> titles;   // every title set after creation, in order
+  std::string url;                   // the last committed address
+  LogicalSize inner_size;            // settings.inner_size, never below the minimum
+  bool devtools_open = false;
+  int focus_requests = 0;
+  bool close_requested = false;  // close() was called
+  bool closed = false;
+};
+
+// Operations whose next call a test can make fail.
+enum class Operation { CreateWindow, SetTitle, Eval, OpenDevtools, Focus, Close };
+
+// Inspection and simulation functions are thread-safe. Simulations act like
+// the user or the page: they go through the loop (posted), as real events do.
+class HeadlessBackend final : public Backend {
+ public:
+  HeadlessBackend() = default;
+
+  // --- inspection ---
+  // The most recent window created with this label, open or closed.
+  [[nodiscard]] std::optional<WindowRecord> window(std::string_view label) const;
+  // Every window created, in creation order.
+  [[nodiscard]] std::vector<WindowRecord> windows() const;
+  // What the core configured (the callbacks are kept but not exposed).
+  [[nodiscard]] bool configured() const;
+  [[nodiscard]] std::optional<Image> default_icon() const;
+  [[nodiscard]] std::filesystem::path data_folder() const;
+  // True while run() is in its loop.
+  [[nodiscard]] bool running() const;
+
+  // --- simulation (any thread; takes effect on the loop) ---
+  // The user clicks the window's close button.
+  void simulate_user_close(std::string_view label);
+  // The webview commits to a new address.
+  void simulate_commit(std::string_view label, std::string url);
+  // Main thread: the response the local origin gives for this request path.
+  [[nodiscard]] std::optional<AssetResponse> request_local(std::string_view path) const;
+
+  // --- failure injection ---
+  // The next call of `operation` fails with `message` (once).
+  void fail_next(Operation operation, std::string message);
+
+ private:
+  void do_configure(BackendConfig config) override;
+  int do_run(std::function<void()> on_ready) override;
+  void do_quit(int code) override;
+  bool do_post(Task task) override;
+  std::expected<void, Error> do_create_window(WindowId id, const WindowSettings& settings) override;
+  std::expected<void, Error> do_set_title(WindowId id, std::string_view title) override;
+  std::expected<void, Error> do_eval(WindowId id, std::string_view script) override;
+  std::expected<void, Error> do_open_devtools(WindowId id) override;
+  std::expected<void, Error> do_close_devtools(WindowId id) override;
+  std::expected<bool, Error> do_is_devtools_open(WindowId id) override;
+  std::expected<void, Error> do_focus(WindowId id) override;
+  std::expected<void, Error> do_close(WindowId id) override;
+  std::expected<LogicalSize, Error> do_inner_size(WindowId id) override;
+
+  [[nodiscard]] std::optional<Error> take_failure(Operation operation);
+  // The open record for `id`, or nullptr; mutex_ must be held.
+  WindowRecord* open_record(WindowId id);
+  void finish_close(WindowId id);
+
+  mutable std::mutex mutex_;
+  std::condition_variable wake_;
+  BackendConfig config_;
+  bool configured_ = false;
+  std::deque<Task> queue_;
+  bool running_ = false;
+  bool ended_ = false;
+  std::optional<int> quit_code_;
+  std::vector<WindowRecord> records_;
+  std::map<Operation, std::string> failures_;
+};
+
+}  // namespace pexo::fw::headless
