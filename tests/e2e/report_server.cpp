@@ -1,0 +1,118 @@
+#include "report_server.hpp"
+
+#include <httplib.h>
+
+#include <fstream>
+#include <sstream>
+
+namespace pexo::e2e {
+namespace {
+
+std::string fixture(const char* name) {
+  std::ifstream in(std::string(PEXO_SOURCE_DIR) + "/tests/e2e/pages/" + name, std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+}  // namespace
+
+ReportServer::ReportServer(std::uint16_t port) : server_(std::make_unique<httplib::Server>()) {
+  const std::string page = fixture("dashboard.html");
+  const std::string script = fixture("report.js");
+
+  server_->set_logger([this](const httplib::Request& request, const httplib::Response&) {
+    const std::lock_guard lock(mutex_);
+    paths_.push_back(request.path);
+  });
+  server_->Get(R"(.*/dashboard)", [page](const httplib::Request&, httplib::Response& response) {
+    response.set_header("Cache-Control", "no-store");
+    response.set_content(page, "text/html; charset=utf-8");
+  });
+  server_->Get("/report.js", [script](const httplib::Request&, httplib::Response& response) {
+    response.set_header("Cache-Control", "no-store");
+    response.set_content(script, "text/javascript");
+  });
+  server_->Post("/report", [this](const httplib::Request& request, httplib::Response& response) {
+    auto report = nlohmann::json::parse(request.body, nullptr, false);
+    if (report.is_discarded()) {
+      response.status = 400;
+      return;
+    }
+    {
+      const std::lock_guard lock(mutex_);
+      reports_.push_back(std::move(report));
+    }
+    changed_.notify_all();
+    response.status = 204;
+  });
+  server_->Get("/command", [this](const httplib::Request&, httplib::Response& response) {
+    response.set_header("Cache-Control", "no-store");
+    const std::lock_guard lock(mutex_);
+    if (commands_.empty()) {
+      response.set_content("null", "application/json");
+      return;
+    }
+    response.set_content(commands_.front().dump(), "application/json");
+    commands_.pop_front();
+  });
+
+  if (!server_->bind_to_port("127.0.0.1", port)) return;
+  listening_ = true;
+  thread_ = std::thread([this] { server_->listen_after_bind(); });
+  server_->wait_until_ready();
+}
+
+ReportServer::~ReportServer() {
+  server_->stop();
+  if (thread_.joinable()) thread_.join();
+}
+
+std::vector<nlohmann::json> ReportServer::reports() const {
+  const std::lock_guard lock(mutex_);
+  return reports_;
+}
+
+std::optional<nlohmann::json> ReportServer::wait_report(
+    const std::function<bool(const nlohmann::json&)>& match,
+    std::chrono::milliseconds timeout) const {
+  std::unique_lock lock(mutex_);
+  std::optional<nlohmann::json> found;
+  changed_.wait_for(lock, timeout, [&] {
+    for (const auto& report : reports_) {
+      if (match(report)) {
+        found = report;
+        return true;
+      }
+    }
+    return false;
+  });
+  return found;
+}
+
+std::vector<nlohmann::json> ReportServer::wait_reports(
+    const std::function<bool(const nlohmann::json&)>& match, std::size_t count,
+    std::chrono::milliseconds timeout) const {
+  std::unique_lock lock(mutex_);
+  std::vector<nlohmann::json> found;
+  changed_.wait_for(lock, timeout, [&] {
+    found.clear();
+    for (const auto& report : reports_) {
+      if (match(report)) found.push_back(report);
+    }
+    return found.size() >= count;
+  });
+  return found;
+}
+
+std::vector<std::string> ReportServer::requested_paths() const {
+  const std::lock_guard lock(mutex_);
+  return paths_;
+}
+
+void ReportServer::send_command(nlohmann::json command) {
+  const std::lock_guard lock(mutex_);
+  commands_.push_back(std::move(command));
+}
+
+}  // namespace pexo::e2e

@@ -1,0 +1,251 @@
+// The real program under X: its main window's address, title and sizes, the
+// fatal stop for an address that does not parse, and the exit on close.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "program_process.hpp"
+#include "report_server.hpp"
+#include "x11_windows.hpp"
+
+namespace pexo::e2e {
+namespace {
+
+using namespace std::chrono_literals;
+using nlohmann::json;
+
+constexpr auto kStartTimeout = 40s;  // first page load, ASan build included
+constexpr auto kExitTimeout = 20s;
+
+// Per-instance folders, so that nothing touches the real user's HOME.
+class TempHome {
+ public:
+  TempHome() {
+    char pattern[] = "/tmp/pexo-e2e-XXXXXX";
+    if (::mkdtemp(pattern) != nullptr) root_ = pattern;
+    for (const char* sub : {"home", "config", "data", "cache", "runtime"}) {
+      std::filesystem::create_directories(root_ / sub);
+    }
+    ::chmod((root_ / "runtime").c_str(), 0700);
+  }
+  TempHome(const TempHome&) = delete;
+  TempHome& operator=(const TempHome&) = delete;
+  ~TempHome() {
+    std::error_code ignored;
+    std::filesystem::remove_all(root_, ignored);
+  }
+  [[nodiscard]] const std::filesystem::path& root() const { return root_; }
+
+ private:
+  std::filesystem::path root_;
+};
+
+class ShellEndToEnd : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_NE(std::getenv("DISPLAY"), nullptr)
+        << "needs an X display: run under scripts/with-display";
+    display_ = X11Display::open();
+    ASSERT_TRUE(display_) << "cannot open the X display";
+    server_ = std::make_unique<ReportServer>(3000);
+    ASSERT_TRUE(server_->listening()) << "127.0.0.1:3000 is taken";
+  }
+
+  // Starts the program; `app_url` none leaves PEXO_APP_URL unset.
+  std::unique_ptr<ProgramProcess> start(const std::optional<std::string>& app_url,
+                                        const std::vector<std::string>& args = {}) {
+    homes_.push_back(std::make_unique<TempHome>());
+    const auto& root = homes_.back()->root();
+    std::map<std::string, std::string> env = {
+        {"DISPLAY", std::getenv("DISPLAY")},
+        {"HOME", (root / "home").string()},
+        {"XDG_CONFIG_HOME", (root / "config").string()},
+        {"XDG_DATA_HOME", (root / "data").string()},
+        {"XDG_CACHE_HOME", (root / "cache").string()},
+        {"XDG_RUNTIME_DIR", (root / "runtime").string()},
+        // No session bus here: keep GTK from looking for the accessibility bus.
+        {"NO_AT_BRIDGE", "1"},
+    };
+    for (const char* name : {"PATH", "LANG", "ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS"}) {
+      if (const char* value = std::getenv(name)) env[name] = value;
+    }
+    if (app_url) env["PEXO_APP_URL"] = *app_url;
+    auto process = std::make_unique<ProgramProcess>(PEXO_PROGRAM, args, env);
+    EXPECT_TRUE(process->started()) << "cannot start " << PEXO_PROGRAM;
+    return process;
+  }
+
+  // The program's one top-level window, once it is mapped; none when the
+  // process ends first or `timeout` passes.
+  std::optional<unsigned long> wait_window(ProgramProcess& process,
+                                           std::chrono::milliseconds timeout) {
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    while (std::chrono::steady_clock::now() < deadline && !process.poll_exit()) {
+      const auto windows = display_->windows_of(process.pid());
+      if (!windows.empty()) return windows.front();
+      std::this_thread::sleep_for(50ms);
+    }
+    return std::nullopt;
+  }
+
+  // The first report of the page's load under `href`.
+  std::optional<json> wait_load(const std::string& href) {
+    return server_->wait_report(
+        [&](const json& r) { return r.value("kind", "") == "load" && r.value("href", "") == href; },
+        kStartTimeout);
+  }
+
+  // Asks the page for a fresh report of kind `tag` and waits for it.
+  std::optional<json> ask_report(const std::string& tag) {
+    server_->send_command(json{{"report", tag}});
+    return server_->wait_report([&](const json& r) { return r.value("kind", "") == tag; }, 10s);
+  }
+
+  void close_and_expect_exit_zero(ProgramProcess& process, unsigned long window) {
+    display_->request_close(window);
+    const auto status = process.wait_exit(kExitTimeout);
+    ASSERT_TRUE(status) << "still running after the close request\n" << process.output();
+    EXPECT_TRUE(status->exited && status->code == 0) << status->describe() << "\n"
+                                                     << process.output();
+  }
+
+  std::optional<X11Display> display_;
+  std::unique_ptr<ReportServer> server_;
+  std::vector<std::unique_ptr<TempHome>> homes_;
+};
+
+TEST_F(ShellEndToEnd, DefaultAddressTitleSizesAndExitOnClose) {
+  auto program = start(std::nullopt);
+  const auto loaded = wait_load("http://localhost:3000/dashboard");
+  ASSERT_TRUE(loaded) << "no load report from http://localhost:3000/dashboard\n"
+                      << program->output();
+  EXPECT_EQ((*loaded)["innerWidth"], 1440);
+  EXPECT_EQ((*loaded)["innerHeight"], 900);
+
+  const auto window = wait_window(*program, 5s);
+  ASSERT_TRUE(window) << program->output();
+  EXPECT_EQ(display_->title(*window), "Pexo Ravude");
+  // The menu bar, when there is one, lies above the webview's 1440 x 900.
+  const auto outer = display_->geometry(*window);
+  ASSERT_TRUE(outer);
+  EXPECT_EQ(outer->width, 1440);
+  EXPECT_GE(outer->height, 900);
+
+  display_->resize(*window, 500, 300);
+  std::this_thread::sleep_for(1s);
+  const auto after = ask_report("after-resize");
+  ASSERT_TRUE(after) << program->output();
+  EXPECT_GE((*after)["innerWidth"].get<int>(), 960);
+  EXPECT_GE((*after)["innerHeight"].get<int>(), 600);
+  for (const json& r : server_->reports()) {
+    EXPECT_GE(r["innerWidth"].get<int>(), 960) << r.dump();
+    EXPECT_GE(r["innerHeight"].get<int>(), 600) << r.dump();
+  }
+
+  close_and_expect_exit_zero(*program, *window);
+}
+
+TEST_F(ShellEndToEnd, WindowAddressFromPexoAppUrl) {
+  struct Case {
+    std::string app_url;
+    std::string href;
+  };
+  const std::vector<Case> cases = {
+      {"http://localhost:3000/", "http://localhost:3000/dashboard"},
+      {"http://localhost:3000///", "http://localhost:3000/dashboard"},
+      {"http://localhost:3000/office/app/", "http://localhost:3000/office/app/dashboard"},
+      {"HTTP://LOCALHOST:3000", "http://localhost:3000/dashboard"},
+      {"http://127.0.0.1:3000/", "http://127.0.0.1:3000/dashboard"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE("PEXO_APP_URL=" + c.app_url);
+    auto program = start(c.app_url);
+    const auto loaded = wait_load(c.href);
+    ASSERT_TRUE(loaded) << "no load report from " << c.href << "\n" << program->output();
+    const auto window = wait_window(*program, 5s);
+    ASSERT_TRUE(window);
+    close_and_expect_exit_zero(*program, *window);
+  }
+}
+
+// The scheme's default port is dropped from the address; seeing that needs
+// a server on port 80.
+TEST_F(ShellEndToEnd, DefaultPortIsDropped) {
+  ReportServer port80(80);
+  if (!port80.listening()) GTEST_SKIP() << "cannot bind 127.0.0.1:80 here";
+  auto program = start("Http://LocalHost:80//");
+  const auto loaded = port80.wait_report(
+      [](const json& r) { return r.value("href", "") == "http://localhost/dashboard"; },
+      kStartTimeout);
+  ASSERT_TRUE(loaded) << program->output();
+  const auto window = wait_window(*program, 5s);
+  ASSERT_TRUE(window);
+  close_and_expect_exit_zero(*program, *window);
+}
+
+// "localhost:3000" parses with "localhost" as the scheme: no fatal stop, and
+// the window gets that address, which loads nothing from the server.
+TEST_F(ShellEndToEnd, HostTakenAsSchemeStillOpensTheWindow) {
+  auto program = start("localhost:3000");
+  const auto window = wait_window(*program, kStartTimeout);
+  ASSERT_TRUE(window) << program->output();
+  EXPECT_EQ(display_->title(*window), "Pexo Ravude");
+  std::this_thread::sleep_for(2s);
+  EXPECT_FALSE(program->poll_exit()) << program->output();
+  EXPECT_TRUE(server_->requested_paths().empty());
+  close_and_expect_exit_zero(*program, *window);
+}
+
+TEST_F(ShellEndToEnd, UnparsableAddressStopsWithoutWindow) {
+  for (const std::string app_url : {"", "example.com", "example.com/office", "/"}) {
+    SCOPED_TRACE("PEXO_APP_URL=" + app_url);
+    auto program = start(app_url);
+    bool window_seen = false;
+    std::optional<ExitStatus> status;
+    const auto deadline = std::chrono::steady_clock::now() + kStartTimeout;
+    while (!(status = program->poll_exit()) && std::chrono::steady_clock::now() < deadline) {
+      window_seen = window_seen || !display_->windows_of(program->pid()).empty();
+      std::this_thread::sleep_for(20ms);
+    }
+    ASSERT_TRUE(status) << "still running\n" << program->output();
+    EXPECT_TRUE(status->signaled && status->signal == SIGABRT) << status->describe();
+    EXPECT_FALSE(window_seen);
+    const std::string output = program->output();
+    EXPECT_NE(output.find("invalid PEXO_APP_URL: RelativeUrlWithoutBase"), std::string::npos)
+        << output;
+    EXPECT_NE(output.find("thread 'main' failed at src/lib/setup_app.cpp:"), std::string::npos)
+        << output;
+    EXPECT_TRUE(server_->requested_paths().empty());
+  }
+}
+
+TEST_F(ShellEndToEnd, TwoStartsAreTwoIndependentWindows) {
+  auto first = start(std::nullopt);
+  auto second = start(std::nullopt);
+  const auto first_window = wait_window(*first, kStartTimeout);
+  const auto second_window = wait_window(*second, kStartTimeout);
+  ASSERT_TRUE(first_window && second_window) << first->output() << second->output();
+  EXPECT_NE(*first_window, *second_window);
+  // Both pages load; closing one leaves the other running.
+  const auto loads = server_->wait_reports(
+      [](const json& r) { return r.value("kind", "") == "load"; }, 2, kStartTimeout);
+  EXPECT_EQ(loads.size(), 2U);
+  close_and_expect_exit_zero(*first, *first_window);
+  std::this_thread::sleep_for(500ms);
+  EXPECT_FALSE(second->poll_exit()) << second->output();
+  close_and_expect_exit_zero(*second, *second_window);
+}
+
+}  // namespace
+}  // namespace pexo::e2e
