@@ -1,5 +1,7 @@
 #include "glob/glob.hpp"
 
+#include <algorithm>
+
 #include "glob/utf8.hpp"
 
 namespace pexo::glob {
