@@ -54,58 +54,79 @@ void measure_floor() {
   g_memcpy_seconds = best;
 }
 
-void set_counters(benchmark::State& state) {
-  const auto n = static_cast<double>(state.iterations());
-  state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(kSize));
-  state.counters["GB/s"] =
-      benchmark::Counter(n * static_cast<double>(kSize) / 1e9, benchmark::Counter::kIsRate);
-  state.counters["ratio_to_memcpy"] =
-      benchmark::Counter(n * g_memcpy_seconds, benchmark::Counter::kIsRate);
-}
+// Times the benchmark loop by the wall clock, so that both figures are plain numbers.
+class Timed {
+ public:
+  explicit Timed(benchmark::State& state)
+      : state_(state), start_(std::chrono::steady_clock::now()) {}
+  ~Timed() {
+    const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start_;
+    const auto n = static_cast<double>(state_.iterations());
+    state_.SetBytesProcessed(state_.iterations() * static_cast<std::int64_t>(kSize));
+    state_.counters["GB/s"] = n * static_cast<double>(kSize) / took.count() / 1e9;
+    state_.counters["ratio_to_memcpy"] = n * g_memcpy_seconds / took.count();
+  }
+  Timed(const Timed&) = delete;
+  Timed& operator=(const Timed&) = delete;
+
+ private:
+  benchmark::State& state_;
+  std::chrono::steady_clock::time_point start_;
+};
 
 void BM_memcpy(benchmark::State& state) {
   std::vector<std::uint8_t> out(kSize, 1);
-  for (auto _ : state) {
-    std::memcpy(out.data(), data().plain.data(), kSize);
-    benchmark::ClobberMemory();
+  {
+    const Timed timed(state);
+    for (auto _ : state) {
+      std::memcpy(out.data(), data().plain.data(), kSize);
+      benchmark::ClobberMemory();
+    }
   }
-  set_counters(state);
 }
 
 void BM_encode_into(benchmark::State& state) {
   std::string out(pexo::base64::encoded_size(kSize), '\0');
-  for (auto _ : state) {
-    pexo::base64::encode_into(data().plain, out.data());
-    benchmark::ClobberMemory();
+  {
+    const Timed timed(state);
+    for (auto _ : state) {
+      pexo::base64::encode_into(data().plain, out.data());
+      benchmark::ClobberMemory();
+    }
   }
-  set_counters(state);
 }
 
 void BM_encode(benchmark::State& state) {
-  for (auto _ : state) {
-    std::string text = pexo::base64::encode(data().plain);
-    benchmark::DoNotOptimize(text.data());
+  {
+    const Timed timed(state);
+    for (auto _ : state) {
+      std::string text = pexo::base64::encode(data().plain);
+      benchmark::DoNotOptimize(text.data());
+    }
   }
-  set_counters(state);
 }
 
 void BM_decode_into(benchmark::State& state) {
   std::vector<std::uint8_t> out(pexo::base64::max_decoded_size(data().text.size()), 1);
-  for (auto _ : state) {
-    auto written = pexo::base64::decode_into(data().text, out);
-    if (!written || *written != kSize) state.SkipWithError("decode failed");
-    benchmark::ClobberMemory();
+  {
+    const Timed timed(state);
+    for (auto _ : state) {
+      auto written = pexo::base64::decode_into(data().text, out);
+      if (!written || *written != kSize) state.SkipWithError("decode failed");
+      benchmark::ClobberMemory();
+    }
   }
-  set_counters(state);
 }
 
 void BM_decode(benchmark::State& state) {
-  for (auto _ : state) {
-    auto bytes = pexo::base64::decode(data().text);
-    if (!bytes || bytes->size() != kSize) state.SkipWithError("decode failed");
-    benchmark::DoNotOptimize(bytes->data());
+  {
+    const Timed timed(state);
+    for (auto _ : state) {
+      auto bytes = pexo::base64::decode(data().text);
+      if (!bytes || bytes->size() != kSize) state.SkipWithError("decode failed");
+      benchmark::DoNotOptimize(bytes->data());
+    }
   }
-  set_counters(state);
 }
 
 BENCHMARK(BM_memcpy)->Unit(benchmark::kMillisecond);
