@@ -23,7 +23,7 @@ class Reply {
 
   // `deliver` receives the one answer, on the thread that answers.
   explicit Reply(std::function<void(ReplyValue)> deliver);
-  Reply(Reply&&) noexcept = default;
+  Reply(Reply&&) noexcept;
   Reply& operator=(Reply&&) noexcept;
   Reply(const Reply&) = delete;
   Reply& operator=(const Reply&) = delete;

@@ -1,0 +1,264 @@
+#include "framework/backends/headless/headless_backend.hpp"
+
+#include <algorithm>
+#include <utility>
+
+namespace pexo::fw::headless {
+namespace {
+
+Error unknown_window(WindowId id) {
+  return Error{"no open window with id " + std::to_string(id)};
+}
+
+LogicalSize at_least(LogicalSize size, const std::optional<LogicalSize>& minimum) {
+  if (minimum) {
+    size.width = std::max(size.width, minimum->width);
+    size.height = std::max(size.height, minimum->height);
+  }
+  return size;
+}
+
+}  // namespace
+
+std::optional<WindowRecord> HeadlessBackend::window(std::string_view label) const {
+  std::lock_guard lock(mutex_);
+  for (auto record = records_.rbegin(); record != records_.rend(); ++record) {
+    if (record->settings.label == label) return *record;
+  }
+  return std::nullopt;
+}
+
+std::vector<WindowRecord> HeadlessBackend::windows() const {
+  std::lock_guard lock(mutex_);
+  return records_;
+}
+
+bool HeadlessBackend::configured() const {
+  std::lock_guard lock(mutex_);
+  return configured_;
+}
+
+std::optional<Image> HeadlessBackend::default_icon() const {
+  std::lock_guard lock(mutex_);
+  return config_.default_icon;
+}
+
+std::filesystem::path HeadlessBackend::data_folder() const {
+  std::lock_guard lock(mutex_);
+  return config_.data_folder;
+}
+
+bool HeadlessBackend::running() const {
+  std::lock_guard lock(mutex_);
+  return running_;
+}
+
+void HeadlessBackend::simulate_user_close(std::string_view label) {
+  (void)do_post([this, label = std::string(label)] {
+    WindowId id = 0;
+    {
+      std::lock_guard lock(mutex_);
+      for (const auto& record : records_) {
+        if (record.settings.label == label && !record.closed) id = record.id;
+      }
+    }
+    if (id != 0) finish_close(id);
+  });
+}
+
+void HeadlessBackend::simulate_commit(std::string_view label, std::string url) {
+  (void)do_post([this, label = std::string(label), url = std::move(url)] {
+    WindowId id = 0;
+    {
+      std::lock_guard lock(mutex_);
+      for (auto& record : records_) {
+        if (record.settings.label == label && !record.closed) {
+          record.url = url;
+          id = record.id;
+        }
+      }
+    }
+    if (id != 0 && config_.address_committed) config_.address_committed(id, url);
+  });
+}
+
+std::optional<AssetResponse> HeadlessBackend::request_local(std::string_view path) const {
+  if (!config_.serve_local) return std::nullopt;
+  return config_.serve_local(path);
+}
+
+void HeadlessBackend::fail_next(Operation operation, std::string message) {
+  std::lock_guard lock(mutex_);
+  failures_[operation] = std::move(message);
+}
+
+std::optional<Error> HeadlessBackend::take_failure(Operation operation) {
+  std::lock_guard lock(mutex_);
+  const auto found = failures_.find(operation);
+  if (found == failures_.end()) return std::nullopt;
+  Error error{std::move(found->second)};
+  failures_.erase(found);
+  return error;
+}
+
+WindowRecord* HeadlessBackend::open_record(WindowId id) {
+  for (auto& record : records_) {
+    if (record.id == id && !record.closed) return &record;
+  }
+  return nullptr;
+}
+
+void HeadlessBackend::finish_close(WindowId id) {
+  {
+    std::lock_guard lock(mutex_);
+    WindowRecord* record = open_record(id);
+    if (record == nullptr) return;
+    record->closed = true;
+    record->devtools_open = false;
+  }
+  if (config_.window_closed) config_.window_closed(id);
+}
+
+void HeadlessBackend::do_configure(BackendConfig config) {
+  std::lock_guard lock(mutex_);
+  config_ = std::move(config);
+  configured_ = true;
+}
+
+int HeadlessBackend::do_run(std::function<void()> on_ready) {
+  {
+    std::lock_guard lock(mutex_);
+    running_ = true;
+  }
+  if (on_ready) on_ready();
+  std::unique_lock lock(mutex_);
+  while (!quit_code_) {
+    if (queue_.empty()) {
+      wake_.wait(lock, [this] { return !queue_.empty() || quit_code_.has_value(); });
+      continue;
+    }
+    Task task = std::move(queue_.front());
+    queue_.pop_front();
+    lock.unlock();
+    task();
+    task = nullptr;
+    lock.lock();
+  }
+  running_ = false;
+  ended_ = true;
+  // Work that will never run is released, so that whoever waits on it learns so.
+  std::deque<Task> dropped;
+  dropped.swap(queue_);
+  const int code = *quit_code_;
+  lock.unlock();
+  dropped.clear();
+  return code;
+}
+
+void HeadlessBackend::do_quit(int code) {
+  std::lock_guard lock(mutex_);
+  // The first request decides the code, as a quit message already queued would.
+  if (!quit_code_) quit_code_ = code;
+  wake_.notify_all();
+}
+
+bool HeadlessBackend::do_post(Task task) {
+  {
+    std::lock_guard lock(mutex_);
+    if (!ended_) {
+      queue_.push_back(std::move(task));
+      wake_.notify_all();
+      return true;
+    }
+  }
+  return false;  // the task is destroyed here, outside the lock
+}
+
+std::expected<void, Error> HeadlessBackend::do_create_window(WindowId id,
+                                                             const WindowSettings& settings) {
+  if (auto failure = take_failure(Operation::CreateWindow)) return std::unexpected(*failure);
+  std::lock_guard lock(mutex_);
+  WindowRecord record;
+  record.id = id;
+  record.settings = settings;
+  record.title = settings.title;
+  record.url = settings.url;
+  record.inner_size = at_least(settings.inner_size, settings.min_inner_size);
+  records_.push_back(std::move(record));
+  return {};
+}
+
+std::expected<void, Error> HeadlessBackend::do_set_title(WindowId id, std::string_view title) {
+  if (auto failure = take_failure(Operation::SetTitle)) return std::unexpected(*failure);
+  std::lock_guard lock(mutex_);
+  WindowRecord* record = open_record(id);
+  if (record == nullptr) return std::unexpected(unknown_window(id));
+  record->title = std::string(title);
+  record->titles.push_back(record->title);
+  return {};
+}
+
+std::expected<void, Error> HeadlessBackend::do_eval(WindowId id, std::string_view script) {
+  if (auto failure = take_failure(Operation::Eval)) return std::unexpected(*failure);
+  std::lock_guard lock(mutex_);
+  WindowRecord* record = open_record(id);
+  if (record == nullptr) return std::unexpected(unknown_window(id));
+  record->scripts.emplace_back(script);
+  return {};
+}
+
+std::expected<void, Error> HeadlessBackend::do_open_devtools(WindowId id) {
+  if (auto failure = take_failure(Operation::OpenDevtools)) return std::unexpected(*failure);
+  std::lock_guard lock(mutex_);
+  WindowRecord* record = open_record(id);
+  if (record == nullptr) return std::unexpected(unknown_window(id));
+  // As in a real webview: without developer tools the request does nothing.
+  if (record->settings.devtools) record->devtools_open = true;
+  return {};
+}
+
+std::expected<void, Error> HeadlessBackend::do_close_devtools(WindowId id) {
+  std::lock_guard lock(mutex_);
+  WindowRecord* record = open_record(id);
+  if (record == nullptr) return std::unexpected(unknown_window(id));
+  record->devtools_open = false;
+  return {};
+}
+
+std::expected<bool, Error> HeadlessBackend::do_is_devtools_open(WindowId id) {
+  std::lock_guard lock(mutex_);
+  WindowRecord* record = open_record(id);
+  if (record == nullptr) return std::unexpected(unknown_window(id));
+  return record->devtools_open;
+}
+
+std::expected<void, Error> HeadlessBackend::do_focus(WindowId id) {
+  if (auto failure = take_failure(Operation::Focus)) return std::unexpected(*failure);
+  std::lock_guard lock(mutex_);
+  WindowRecord* record = open_record(id);
+  if (record == nullptr) return std::unexpected(unknown_window(id));
+  ++record->focus_requests;
+  return {};
+}
+
+std::expected<void, Error> HeadlessBackend::do_close(WindowId id) {
+  if (auto failure = take_failure(Operation::Close)) return std::unexpected(*failure);
+  {
+    std::lock_guard lock(mutex_);
+    WindowRecord* record = open_record(id);
+    if (record == nullptr) return std::unexpected(unknown_window(id));
+    record->close_requested = true;
+  }
+  // A close request is answered through the loop, as a window system does.
+  (void)do_post([this, id] { finish_close(id); });
+  return {};
+}
+
+std::expected<LogicalSize, Error> HeadlessBackend::do_inner_size(WindowId id) {
+  std::lock_guard lock(mutex_);
+  WindowRecord* record = open_record(id);
+  if (record == nullptr) return std::unexpected(unknown_window(id));
+  return record->inner_size;
+}
+
+}  // namespace pexo::fw::headless
