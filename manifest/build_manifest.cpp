@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "manifest/converted_or_fatal.hpp"
+#include "manifest/permissions/permission_tables.hpp"
 #include "manifest/window_icon.hpp"
 
 namespace pexo::manifest {
@@ -31,8 +32,10 @@ fw::AppManifest build_manifest(AssetTable assets) {
   manifest.package.description = "Pexo Ravude desktop";
   manifest.package.package_name = "pexo-office";
 
-  // The denied table and the command-scope table stay empty, the app-command
-  // flag false, and no plug-in adds scripts of its own.
+  // The catalogue, the allowed table and the global scopes; the denied table
+  // and the command-scope table stay empty, the app-command flag false.
+  fill_permission_authority(manifest.authority);
+  // No plug-in adds scripts of its own to pages.
   manifest.plugin_global_scripts = std::nullopt;
   return manifest;
 }

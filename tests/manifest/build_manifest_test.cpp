@@ -108,6 +108,16 @@ TEST_F(BuildManifest, PackageIdentity) {
   EXPECT_EQ(package.package_name, "pexo-office");
 }
 
+TEST_F(BuildManifest, PermissionTablesAreFilled) {
+  const fw::acl::PermissionAuthority& authority = record->authority;
+  EXPECT_EQ(authority.catalogue.size(), 14U);
+  EXPECT_FALSE(authority.catalogue.contains("__app-acl__"));
+  EXPECT_FALSE(authority.allowed.empty());
+  std::vector<std::string> scopes;
+  for (const auto& [name, lists] : authority.global_scopes) scopes.push_back(name);
+  EXPECT_EQ(scopes, (std::vector<std::string>{"fs", "opener"}));
+}
+
 TEST_F(BuildManifest, NothingDeniedNoCommandScopesNoGlobalScripts) {
   EXPECT_TRUE(record->authority.denied.empty());
   EXPECT_TRUE(record->authority.command_scopes.empty());
