@@ -1,0 +1,175 @@
+#include "framework/backends/gtk/gtk_backend.hpp"
+
+#include <gtk/gtk.h>
+
+#include <string>
+#include <utility>
+
+#include "framework/backends/gtk/window_icon.hpp"
+
+namespace pexo::fw::gtk {
+namespace {
+
+Error unknown_window(WindowId id) {
+  return Error{"no open window with id " + std::to_string(id)};
+}
+
+}  // namespace
+
+std::expected<std::unique_ptr<GtkBackend>, Error> GtkBackend::create() {
+  if (gtk_init_check(nullptr, nullptr) == FALSE) {
+    return std::unexpected(Error{"cannot start GTK: no display could be opened"});
+  }
+  return std::unique_ptr<GtkBackend>(new GtkBackend());
+}
+
+GtkBackend::GtkBackend() : queue_(g_main_context_default()) {}
+
+GtkBackend::~GtkBackend() {
+  queue_.close();
+  ready_source_.reset();
+  windows_.clear();
+  context_.reset();
+}
+
+NativeWindow* GtkBackend::window(WindowId id) const {
+  const auto found = windows_.find(id);
+  return found == windows_.end() ? nullptr : found->second.get();
+}
+
+std::expected<NativeWindow*, Error> GtkBackend::open_window(WindowId id) const {
+  NativeWindow* found = window(id);
+  if (found == nullptr) return std::unexpected(unknown_window(id));
+  return found;
+}
+
+void GtkBackend::do_configure(BackendConfig config) {
+  config_ = std::move(config);
+  default_icon_ =
+      config_.default_icon ? pixbuf_from_image(*config_.default_icon) : GObjectPtr<GdkPixbuf>();
+}
+
+int GtkBackend::do_run(std::function<void()> on_ready) {
+  if (ran_) return quit_code_.value_or(0);
+  ran_ = true;
+  loop_ = GMainLoopPtr(g_main_loop_new(nullptr, FALSE));
+  on_ready_ = std::move(on_ready);
+  GSource* ready = g_idle_source_new();
+  // Ahead of anything posted before the loop started.
+  g_source_set_priority(ready, G_PRIORITY_HIGH);
+  g_source_set_callback(ready, &on_ready_source, this, nullptr);
+  g_source_attach(ready, nullptr);
+  ready_source_ = SourcePtr(ready);
+
+  g_main_loop_run(loop_.get());
+
+  ready_source_.reset();
+  queue_.close();
+  loop_.reset();
+  return quit_code_.value_or(0);
+}
+
+gboolean GtkBackend::on_ready_source(gpointer self) {
+  auto* backend = static_cast<GtkBackend*>(self);
+  backend->ready_source_ = SourcePtr();
+  const auto on_ready = std::move(backend->on_ready_);
+  if (on_ready) on_ready();
+  // A quit before the loop ran (or from on_ready itself) ends it now.
+  if (backend->quit_code_ && backend->loop_) g_main_loop_quit(backend->loop_.get());
+  return G_SOURCE_REMOVE;
+}
+
+void GtkBackend::do_quit(int code) {
+  // The first request decides the code, as a queued quit message would.
+  if (!quit_code_) quit_code_ = code;
+  if (loop_) g_main_loop_quit(loop_.get());
+}
+
+bool GtkBackend::do_post(Task task) {
+  return queue_.post(std::move(task));
+}
+
+std::expected<void, Error> GtkBackend::do_create_window(WindowId id,
+                                                        const WindowSettings& settings) {
+  if (windows_.contains(id)) {
+    return std::unexpected(Error{"a window with id " + std::to_string(id) + " is open already"});
+  }
+  if (!context_) {
+    auto made = WebContext::create(config_.data_folder, config_.serve_local);
+    if (!made) return std::unexpected(made.error());
+    context_.emplace(std::move(*made));
+  }
+  NativeWindow::Events events;
+  events.destroyed = [this, id] { window_destroyed(id); };
+  events.committed = [this, id](std::string_view url) {
+    if (config_.address_committed) config_.address_committed(id, url);
+  };
+  windows_.emplace(id, std::make_unique<NativeWindow>(context_->get(), settings,
+                                                      default_icon_.get(), std::move(events)));
+  return {};
+}
+
+void GtkBackend::window_destroyed(WindowId id) {
+  const auto found = windows_.find(id);
+  if (found == windows_.end()) return;
+  // Out of the table first: the core may ask about the id from its callback.
+  const std::unique_ptr<NativeWindow> gone = std::move(found->second);
+  windows_.erase(found);
+  if (config_.window_closed) config_.window_closed(id);
+}
+
+std::expected<void, Error> GtkBackend::do_set_title(WindowId id, std::string_view title) {
+  auto found = open_window(id);
+  if (!found) return std::unexpected(found.error());
+  (*found)->set_title(title);
+  return {};
+}
+
+std::expected<void, Error> GtkBackend::do_eval(WindowId id, std::string_view script) {
+  auto found = open_window(id);
+  if (!found) return std::unexpected(found.error());
+  (*found)->evaluate(script);
+  return {};
+}
+
+std::expected<void, Error> GtkBackend::do_open_devtools(WindowId id) {
+  auto found = open_window(id);
+  if (!found) return std::unexpected(found.error());
+  (*found)->open_devtools();
+  return {};
+}
+
+std::expected<void, Error> GtkBackend::do_close_devtools(WindowId id) {
+  auto found = open_window(id);
+  if (!found) return std::unexpected(found.error());
+  (*found)->close_devtools();
+  return {};
+}
+
+std::expected<bool, Error> GtkBackend::do_is_devtools_open(WindowId id) {
+  auto found = open_window(id);
+  if (!found) return std::unexpected(found.error());
+  return (*found)->devtools_open();
+}
+
+std::expected<void, Error> GtkBackend::do_focus(WindowId id) {
+  auto found = open_window(id);
+  if (!found) return std::unexpected(found.error());
+  (*found)->present();
+  return {};
+}
+
+std::expected<void, Error> GtkBackend::do_close(WindowId id) {
+  auto found = open_window(id);
+  if (!found) return std::unexpected(found.error());
+  (*found)->request_close();
+  return {};
+}
+
+std::expected<LogicalSize, Error> GtkBackend::do_inner_size(WindowId id) {
+  auto found = open_window(id);
+  if (!found) return std::unexpected(found.error());
+  return (*found)->inner_size();
+}
+
+}  // namespace pexo::fw::gtk
