@@ -54,7 +54,8 @@ class Backend {
   // given to quit(). Posted tasks still queued when it returns are destroyed
   // unrun, and later posts fail.
   [[nodiscard]] int run(std::function<void()> on_ready) { return do_run(std::move(on_ready)); }
-  // Ends the loop with `code` once the current callback returns.
+  // Ends the loop with `code` once the current callback returns. The first call
+  // decides the code; later ones change nothing.
   void quit(int code) { do_quit(code); }
 
   // Any thread: runs `task` on the main thread in posting order. False (and
