@@ -908,4 +908,10 @@ std::expected<Translation, Error> translate_ecmascript(std::string_view pattern)
   return Translator(*code_points).run();
 }
 
+std::size_t count_capturing_groups(std::string_view pattern) {
+  std::optional<std::u32string> code_points = decode_utf8(pattern);
+  if (!code_points) return 0;
+  return capturing_groups(*code_points).size();
+}
+
 }  // namespace pexo::regex

@@ -23,4 +23,8 @@ struct Translation {
 // look-arounds. Syntax errors and the few features PCRE2 cannot express are errors.
 [[nodiscard]] std::expected<Translation, Error> translate_ecmascript(std::string_view pattern);
 
+// The number of capturing groups a pattern has (0 for text that is not UTF-8),
+// for callers that embed it in a larger expression and number groups around it.
+[[nodiscard]] std::size_t count_capturing_groups(std::string_view pattern);
+
 }  // namespace pexo::regex

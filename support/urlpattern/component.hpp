@@ -1,0 +1,49 @@
+// One compiled component of a URL pattern: pattern string, matcher and group names.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <expected>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "regex/regex.hpp"
+#include "urlpattern/error.hpp"
+#include "urlpattern/part.hpp"
+#include "urlpattern/pattern_parser.hpp"
+#include "urlpattern/urlpattern.hpp"
+
+namespace pexo::urlpattern {
+
+// How a component is matched: the two shapes that need no regular
+// expression engine, or the engine.
+enum class Matcher : std::uint8_t {
+  FixedText,     // the whole input equals one text (ASCII case folding when ignoring case)
+  FullWildcard,  // one "*" group: anything without a line terminator
+  Engine,
+};
+
+struct Component {
+  std::string pattern_string;
+  std::optional<regex::Regex> regular_expression;
+  std::vector<std::string> group_names;
+  std::vector<std::size_t> group_captures;  // the capture number of each named group
+  bool has_regexp_groups = false;
+  Matcher matcher = Matcher::Engine;
+  std::string fixed_text;
+  bool ignore_case = false;
+
+  // Whether the component matches `input`; allocates nothing for the
+  // engine-free matchers.
+  [[nodiscard]] bool matches(std::string_view input) const noexcept;
+  [[nodiscard]] std::optional<ComponentResult> exec(std::string_view input) const;
+};
+
+// The standard's "compile a component". `input` must be valid UTF-8.
+[[nodiscard]] std::expected<Component, Error> compile_component(std::string_view input,
+                                                                EncodingCallback encode,
+                                                                const PatternOptions& options);
+
+}  // namespace pexo::urlpattern
