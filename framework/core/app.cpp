@@ -9,14 +9,28 @@ namespace pexo::fw {
 
 App::App(std::shared_ptr<detail::AppCore> core) : core_(std::move(core)) {}
 
+App& App::operator=(App&& other) noexcept {
+  if (this != &other) {
+    release();
+    core_ = std::move(other.core_);
+  }
+  return *this;
+}
+
 App::~App() {
+  release();
+}
+
+void App::release() noexcept {
   if (!core_) return;
+  core_->loop_ended = true;  // nothing posted from now on would ever run
   // Tasks may still be answering calls; they end on their own once the loop is
   // gone (their posts fail). State and plug-ins go now, so that a state object
   // holding an AppHandle does not keep the application alive.
   core_->tasks.shutdown();
   core_->state.clear();
   core_->plugins.clear();
+  core_.reset();
 }
 
 int App::run(RunHandler handler) {

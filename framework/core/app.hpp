@@ -15,7 +15,8 @@ class App {
  public:
   explicit App(std::shared_ptr<detail::AppCore> core);
   App(App&&) noexcept = default;
-  App& operator=(App&&) noexcept = default;
+  // Releases this application first, as the destructor does.
+  App& operator=(App&& other) noexcept;
   App(const App&) = delete;
   App& operator=(const App&) = delete;
   // Waits for the task runtime's tasks and releases the registered state.
@@ -33,6 +34,8 @@ class App {
   int run(RunHandler handler = {});
 
  private:
+  void release() noexcept;
+
   std::shared_ptr<detail::AppCore> core_;
 };
 
