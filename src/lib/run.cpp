@@ -2,15 +2,20 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <utility>
 
-#include "framework/backends/gtk/gtk_backend.hpp"
+#include "framework/backends/gtk/make_backend.hpp"
+#include "framework/core/fatal.hpp"
 #include "src/lib/build_app.hpp"
 #include "src/lib/command_line.hpp"
 
 namespace pexo::shell {
 
 void run(int argc, const char* const* argv) {
-  fw::App app = build_app(scan_pending_file(argc, argv), fw::gtk::make_backend());
+  auto pending_file = scan_pending_file(argc, argv);
+  auto backend = fw::gtk::make_backend();
+  if (!backend) fw::fatal("error while building Pexo Ravude: " + backend.error().message);
+  fw::App app = build_app(std::move(pending_file), std::move(*backend));
   const int code = app.run([](const fw::AppHandle&, const fw::RunEvent&) {});
   // End here, without destroying the application or running static
   // destructors: a save or open task may still be blocked on its dialog, and
