@@ -255,7 +255,8 @@ class Translator {
       : p_(pattern), groups_(capturing_groups(pattern)) {}
 
   std::expected<Translation, Error> run() {
-    if (!disjunction()) return std::unexpected(*error_);
+    bool nullable = false;
+    if (!disjunction(nullable)) return std::unexpected(*error_);
     if (pos_ < p_.size()) {
       fail("unmatched ')'");
       return std::unexpected(*error_);
@@ -284,54 +285,71 @@ class Translator {
   }
   void leave() { --depth_; }
 
-  bool disjunction() {
+  // Each parse step also tells whether what it parsed can match the empty
+  // string, which decides where the empty-iteration check is needed.
+  bool disjunction(bool& nullable) {
     if (!enter()) return false;
-    if (!alternative()) return false;
+    if (!alternative(nullable)) return false;
     while (!at_end() && peek() == '|') {
       ++pos_;
       out_ += '|';
-      if (!alternative()) return false;
+      bool alternative_nullable = false;
+      if (!alternative(alternative_nullable)) return false;
+      nullable = nullable || alternative_nullable;
     }
     leave();
     return true;
   }
 
-  bool alternative() {
+  bool alternative(bool& nullable) {
+    nullable = true;
     while (!at_end() && peek() != '|' && peek() != ')') {
-      if (!term()) return false;
+      bool term_nullable = false;
+      if (!term(term_nullable)) return false;
+      nullable = nullable && term_nullable;
     }
     return true;
   }
 
-  bool term() {
+  bool term(bool& nullable) {
+    const std::size_t atom_start = out_.size();
     const char32_t c = peek();
+    nullable = false;
     switch (c) {
       case '^':
         ++pos_;
         out_ += '^';
+        nullable = true;
         return true;
       case '$':
         ++pos_;
         out_ += "\\z";
+        nullable = true;
         return true;
       case '\\':
         if (peek(1) == 'b' || peek(1) == 'B') {
           out_ += peek(1) == 'b' ? "\\b" : "\\B";
           pos_ += 2;
+          nullable = true;
           return true;
         }
-        return atom_escape() && quantifier();
-      case '(':
-        return group();
+        return atom_escape(nullable) && quantifier(atom_start, nullable);
+      case '(': {
+        bool quantifiable = true;
+        if (!group(nullable, quantifiable)) return false;
+        // Look-arounds take no quantifier with the "u" and "v" flags; the next
+        // term reports one as "nothing to repeat".
+        return quantifiable ? quantifier(atom_start, nullable) : true;
+      }
       case '.':
         ++pos_;
         out_ += kDot;
-        return quantifier();
+        return quantifier(atom_start, nullable);
       case '[': {
         std::optional<std::string> expression = character_class();
         if (!expression) return false;
         out_ += *expression;
-        return quantifier();
+        return quantifier(atom_start, nullable);
       }
       case '*':
       case '+':
@@ -344,7 +362,7 @@ class Translator {
       default:
         ++pos_;
         append_literal(c);
-        return quantifier();
+        return quantifier(atom_start, nullable);
     }
   }
 
@@ -359,11 +377,19 @@ class Translator {
     }
   }
 
-  bool quantifier() {
+  // The quantifier after the atom written from `atom_start` on, if any.
+  // ECMAScript rejects an iteration beyond the minimum that matches the empty
+  // string; PCRE2 does not. For a minimum of zero and an atom that can match
+  // empty, each iteration first captures the rest of the input in a helper
+  // group and afterwards fails if that rest is still all that is left.
+  bool quantifier(std::size_t atom_start, bool& nullable) {
     if (at_end()) return true;
     const char32_t c = peek();
+    std::string text;
+    std::uint64_t minimum = 0;
     if (c == '*' || c == '+' || c == '?') {
-      out_ += static_cast<char>(c);
+      text = static_cast<char>(c);
+      minimum = c == '+' ? 1 : 0;
       ++pos_;
     } else if (c == '{') {
       ++pos_;
@@ -382,20 +408,28 @@ class Translator {
       if (*low > kMaxRepeat || (!open_ended && *high > kMaxRepeat)) {
         return fail("repetition count above 65535 is not supported");
       }
-      out_ += "{" + std::to_string(*low);
+      minimum = *low;
+      text = "{" + std::to_string(*low);
       if (open_ended) {
-        out_ += ",";
+        text += ",";
       } else if (*high != *low) {
-        out_ += "," + std::to_string(*high);
+        text += "," + std::to_string(*high);
       }
-      out_ += "}";
+      text += "}";
     } else {
       return true;
     }
     if (!at_end() && peek() == '?') {
-      out_ += '?';
+      text += '?';
       ++pos_;
     }
+    if (minimum == 0 && nullable) {
+      const std::string helper = "h" + std::to_string(++helper_groups_);
+      out_.insert(atom_start, "(?:(?=(?<" + helper + ">(?s:.)*))");
+      out_ += "(?!\\k<" + helper + ">\\z))";
+    }
+    out_ += text;
+    nullable = nullable || minimum == 0;
     return true;
   }
 
@@ -409,36 +443,43 @@ class Translator {
     return value;
   }
 
-  bool group() {
+  // Capturing groups are named "g1", "g2", ... in ECMAScript's numbering, so
+  // that helper groups may sit between them.
+  void open_capturing_group() { out_ += "(?<g" + std::to_string(++capturing_groups_) + ">"; }
+
+  bool group(bool& nullable, bool& quantifiable) {
     ++pos_;  // "("
-    bool quantifiable = true;
+    quantifiable = true;
+    bool lookaround = false;
     if (peek() == '?') {
       const char32_t kind = peek(1);
       if (kind == ':' || kind == '=' || kind == '!') {
         out_ += kind == ':' ? "(?:" : (kind == '=' ? "(?=" : "(?!");
-        quantifiable = kind == ':';
+        lookaround = kind != ':';
         pos_ += 2;
       } else if (kind == '<' && (peek(2) == '=' || peek(2) == '!')) {
         out_ += peek(2) == '=' ? "(?<=" : "(?<!";
-        quantifiable = false;
+        lookaround = true;
         pos_ += 3;
       } else if (kind == '<') {
         pos_ += 2;
         if (!group_name()) return false;
-        out_ += '(';
+        open_capturing_group();
       } else {
         return fail("invalid group");
       }
     } else {
-      out_ += '(';
+      open_capturing_group();
     }
-    if (!disjunction()) return false;
+    if (!disjunction(nullable)) return false;
     if (at_end() || peek() != ')') return fail("unterminated group");
     ++pos_;
     out_ += ')';
-    // Look-arounds take no quantifier with the "u" and "v" flags; the next
-    // term reports one as "nothing to repeat".
-    return quantifiable ? quantifier() : true;
+    if (lookaround) {
+      quantifiable = false;
+      nullable = true;
+    }
+    return true;
   }
 
   // A group name after "(?<" or "\k<", up to and including ">".
@@ -475,7 +516,7 @@ class Translator {
     return true;
   }
 
-  bool atom_escape() {
+  bool atom_escape(bool& nullable) {
     ++pos_;  // "\"
     if (at_end()) return fail("\\ at end of pattern");
     const char32_t c = peek();
@@ -494,7 +535,8 @@ class Translator {
       if (!name) return false;
       for (std::size_t i = 0; i < groups_.size(); ++i) {
         if (groups_[i] == *name) {
-          out_ += "\\g{" + std::to_string(i + 1) + "}";
+          out_ += "\\k<g" + std::to_string(i + 1) + ">";
+          nullable = true;
           return true;
         }
       }
@@ -503,7 +545,8 @@ class Translator {
     if (c >= '1' && c <= '9') {
       std::optional<std::uint64_t> number = decimal();
       if (!number || *number > groups_.size()) return fail("invalid back-reference");
-      out_ += "\\g{" + std::to_string(*number) + "}";
+      out_ += "\\k<g" + std::to_string(*number) + ">";
+      nullable = true;
       return true;
     }
     std::optional<char32_t> character = character_escape(false);
@@ -896,6 +939,8 @@ class Translator {
   std::vector<std::u32string> groups_;
   std::size_t pos_ = 0;
   std::size_t depth_ = 0;
+  std::size_t capturing_groups_ = 0;
+  std::size_t helper_groups_ = 0;
   std::string out_;
   std::optional<Error> error_;
 };

@@ -16,11 +16,12 @@ struct Translation {
 };
 
 // Checks the pattern against the ECMAScript grammar with the UnicodeMode and
-// UnicodeSetsMode parameters and writes an equivalent PCRE2 pattern: the same
-// capturing groups in the same order (named groups become numbered ones),
-// ECMAScript's "." (no line terminators), "\s", "$" (end of input only) and
+// UnicodeSetsMode parameters and writes an equivalent PCRE2 pattern:
+// ECMAScript's "." (no line terminators), "\s", "$" (end of input only),
 // class set operations ("&&", "--", nested classes) spelt out with classes and
-// look-arounds. Syntax errors and the few features PCRE2 cannot express are errors.
+// look-arounds, and the rule that an iteration of "?", "*" or "{0,n}" may not
+// match the empty string. Syntax errors and the few features PCRE2 cannot
+// express are errors.
 [[nodiscard]] std::expected<Translation, Error> translate_ecmascript(std::string_view pattern);
 
 // The number of capturing groups a pattern has (0 for text that is not UTF-8),

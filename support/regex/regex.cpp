@@ -60,7 +60,9 @@ std::string pcre2_message(int code) {
 struct Regex::Compiled {
   std::unique_ptr<pcre2_code, CodeDeleter> code;
   std::unique_ptr<pcre2_match_context, MatchContextDeleter> context;
-  std::size_t captures = 0;
+  std::size_t captures = 0;                  // ECMAScript's groups
+  std::vector<std::uint32_t> group_numbers;  // PCRE2's number for each of them
+  std::size_t pcre2_groups = 0;              // theirs and the translation's helpers
 };
 
 Regex::Regex(std::unique_ptr<Compiled> compiled) noexcept : compiled_(std::move(compiled)) {}
@@ -101,6 +103,17 @@ std::expected<Regex, Error> Regex::compile(std::string_view pattern, Flags flags
   pcre2_set_heap_limit(context.get(), kHeapLimitKiB);
 
   auto compiled = std::make_unique<Compiled>();
+  std::uint32_t pcre2_groups = 0;
+  pcre2_pattern_info(code.get(), PCRE2_INFO_CAPTURECOUNT, &pcre2_groups);
+  compiled->pcre2_groups = pcre2_groups;
+  for (std::size_t i = 1; i <= translation->capture_count; ++i) {
+    const std::string name = "g" + std::to_string(i);
+    const int number =
+        pcre2_substring_number_from_name(code.get(), reinterpret_cast<PCRE2_SPTR>(name.c_str()));
+    if (number <= 0)
+      return std::unexpected(Error{"invalid regular expression: lost group " + name});
+    compiled->group_numbers.push_back(static_cast<std::uint32_t>(number));
+  }
   compiled->code = std::move(code);
   compiled->context = std::move(context);
   compiled->captures = translation->capture_count;
@@ -117,7 +130,7 @@ bool Regex::matches(std::string_view input) const noexcept {
 
 bool Regex::match(std::string_view input, std::span<Capture> groups) const noexcept {
   for (Capture& group : groups) group.reset();
-  pcre2_match_data* data = thread_match_data(compiled_->captures + 1);
+  pcre2_match_data* data = thread_match_data(compiled_->pcre2_groups + 1);
   if (data == nullptr) return false;
   const auto* subject = reinterpret_cast<PCRE2_SPTR>(input.empty() ? "" : input.data());
   int result = pcre2_match(compiled_->code.get(), subject, input.size(), 0, 0, data,
@@ -131,10 +144,12 @@ bool Regex::match(std::string_view input, std::span<Capture> groups) const noexc
   if (result <= 0) return false;
   const PCRE2_SIZE* ovector = pcre2_get_ovector_pointer(data);
   const auto set_pairs = static_cast<std::size_t>(result);
-  for (std::size_t i = 1; i < set_pairs && i <= groups.size(); ++i) {
-    const PCRE2_SIZE start = ovector[2 * i];
-    const PCRE2_SIZE end = ovector[2 * i + 1];
-    if (start != PCRE2_UNSET) groups[i - 1] = input.substr(start, end - start);
+  for (std::size_t i = 0; i < groups.size() && i < compiled_->captures; ++i) {
+    const std::size_t number = compiled_->group_numbers[i];
+    if (number >= set_pairs) continue;
+    const PCRE2_SIZE start = ovector[2 * number];
+    const PCRE2_SIZE end = ovector[2 * number + 1];
+    if (start != PCRE2_UNSET) groups[i] = input.substr(start, end - start);
   }
   return true;
 }

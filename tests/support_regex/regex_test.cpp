@@ -97,6 +97,14 @@ INSTANTIATE_TEST_SUITE_P(
         MatchCase{"a{2,3}", false, "aaaa", false, {}}, MatchCase{"a{2,3}", false, "aaa", true, {}},
         MatchCase{"a{2,}?", false, "aaaaa", true, {}},
         MatchCase{"(a+?)(a*)", false, "aaa", true, {"a", "aa"}},
+        // An iteration of "?", "*" or "{0,n}" may not match the empty string;
+        // one within the minimum may.
+        MatchCase{"^(.*)(.*)?$", false, "foobar", true, {"foobar", std::nullopt}},
+        MatchCase{"(a*)*b", false, "b", true, {std::nullopt}},
+        MatchCase{"(a*){0,3}b", false, "aab", true, {"aa"}},
+        MatchCase{"(a*)+b", false, "b", true, {""}},
+        MatchCase{"(.*)?(b)\\2", false, "bb", true, {std::nullopt, "b"}},
+        MatchCase{"(?<x>a?)??\\k<x>b", false, "b", true, {std::nullopt}},
         // Case folding follows Unicode.
         MatchCase{"abc", true, "ABC", true, {}}, MatchCase{"k", true, "\xE2\x84\xAA", true, {}},
         MatchCase{"[a-z]+", true, "XYZ", true, {}}, MatchCase{"abc", false, "ABC", false, {}},
