@@ -60,7 +60,9 @@ ReportServer::ReportServer(std::uint16_t port) : server_(std::make_unique<httpli
   if (!server_->bind_to_port("127.0.0.1", port)) return;
   listening_ = true;
   thread_ = std::thread([this] { server_->listen_after_bind(); });
-  server_->wait_until_ready();
+  for (int i = 0; i < 500 && !server_->is_running(); ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
 }
 
 ReportServer::~ReportServer() {

@@ -142,12 +142,22 @@ TEST_F(ShellEndToEnd, DefaultAddressTitleSizesAndExitOnClose) {
   EXPECT_EQ(outer->width, 1440);
   EXPECT_GE(outer->height, 900);
 
+  const int bar_height = outer->height - 900;
+
+  // Smaller than at start is fine, down to 960 x 600 for the webview.
+  display_->resize(*window, 1200, 800 + bar_height);
+  std::this_thread::sleep_for(500ms);
+  const auto smaller = ask_report("smaller");
+  ASSERT_TRUE(smaller) << program->output();
+  EXPECT_EQ((*smaller)["innerWidth"], 1200);
+  EXPECT_EQ((*smaller)["innerHeight"], 800);
+
   display_->resize(*window, 500, 300);
   std::this_thread::sleep_for(1s);
-  const auto after = ask_report("after-resize");
+  const auto after = ask_report("too-small");
   ASSERT_TRUE(after) << program->output();
-  EXPECT_GE((*after)["innerWidth"].get<int>(), 960);
-  EXPECT_GE((*after)["innerHeight"].get<int>(), 600);
+  EXPECT_EQ((*after)["innerWidth"], 960);
+  EXPECT_EQ((*after)["innerHeight"], 600);
   for (const json& r : server_->reports()) {
     EXPECT_GE(r["innerWidth"].get<int>(), 960) << r.dump();
     EXPECT_GE(r["innerHeight"].get<int>(), 600) << r.dump();

@@ -61,6 +61,12 @@ void collect(Display* display, Window window, Atom pid_atom, pid_t pid,
   if (children != nullptr) XFree(children);
 }
 
+// Windows of other clients can vanish between two requests; such an error is
+// no reason to end the test process, which is what Xlib's default handler does.
+int ignore_errors(Display*, XErrorEvent*) {
+  return 0;
+}
+
 }  // namespace
 
 X11Display::X11Display(std::unique_ptr<Connection> connection)
@@ -73,6 +79,7 @@ std::optional<X11Display> X11Display::open() {
   auto connection = std::make_unique<Connection>();
   connection->display = XOpenDisplay(nullptr);
   if (connection->display == nullptr) return std::nullopt;
+  XSetErrorHandler(ignore_errors);
   return X11Display(std::move(connection));
 }
 
