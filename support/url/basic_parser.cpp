@@ -1,6 +1,9 @@
 #include "url/basic_parser.hpp"
 
+#include <array>
 #include <cstddef>
+#include <cstdint>
+#include <cstring>
 #include <string>
 
 #include "url/host_parser.hpp"
@@ -24,6 +27,42 @@ bool is_scheme_char(char c) noexcept {
 }
 bool is_tab_or_newline(char c) noexcept {
   return c == '\t' || c == '\n' || c == '\r';
+}
+
+// Delimiter classes, so that the scanning loops test one table entry per byte.
+enum : std::uint8_t {
+  kSlash = 1,
+  kBackslash = 2,
+  kQuestion = 4,
+  kHash = 8,
+  kColon = 16,
+  kBracket = 32,
+};
+
+constexpr std::array<std::uint8_t, 256> make_delimiters() noexcept {
+  std::array<std::uint8_t, 256> table{};
+  table['/'] = kSlash;
+  table['\\'] = kBackslash;
+  table['?'] = kQuestion;
+  table['#'] = kHash;
+  table[':'] = kColon;
+  table['['] = kBracket;
+  table[']'] = kBracket;
+  return table;
+}
+
+constexpr std::array<std::uint8_t, 256> kDelimiters = make_delimiters();
+
+std::uint8_t delimiter(char c) noexcept {
+  return kDelimiters[static_cast<unsigned char>(c)];
+}
+
+// Scans from `from` to the first byte with a class in `mask`, or the end.
+std::size_t find_delimiter(std::string_view in, std::size_t from, std::uint8_t mask) noexcept {
+  while (from < in.size() && (delimiter(in[from]) & mask) == 0) {
+    ++from;
+  }
+  return from;
 }
 
 bool is_windows_drive_letter(std::string_view s) noexcept {
@@ -84,10 +123,7 @@ class PreparedInput {
     }
     bool has_tab_or_newline = false;
     bool ascii = true;
-    for (char c : input) {
-      has_tab_or_newline = has_tab_or_newline || is_tab_or_newline(c);
-      ascii = ascii && static_cast<unsigned char>(c) < 0x80;
-    }
+    scan(input, has_tab_or_newline, ascii);
     view_ = input;
     if (has_tab_or_newline) {
       storage_.reserve(input.size());
@@ -109,6 +145,31 @@ class PreparedInput {
   [[nodiscard]] std::string_view view() const noexcept { return view_; }
 
  private:
+  // Eight bytes at a time: whether any byte is a tab or newline, whether all are ASCII.
+  static void scan(std::string_view input, bool& has_tab_or_newline, bool& ascii) noexcept {
+    constexpr std::uint64_t kOnes = 0x0101010101010101ULL;
+    constexpr std::uint64_t kHigh = 0x8080808080808080ULL;
+    const auto has_byte = [](std::uint64_t word, unsigned char byte) {
+      const std::uint64_t x = word ^ (kOnes * byte);
+      return ((x - kOnes) & ~x & kHigh) != 0;
+    };
+    std::uint64_t high = 0;
+    bool found = false;
+    std::size_t i = 0;
+    for (; i + 8 <= input.size(); i += 8) {
+      std::uint64_t word = 0;
+      std::memcpy(&word, input.data() + i, 8);
+      high |= word;
+      found = found || has_byte(word, '\t') || has_byte(word, '\n') || has_byte(word, '\r');
+    }
+    for (; i < input.size(); ++i) {
+      high |= static_cast<unsigned char>(input[i]);
+      found = found || is_tab_or_newline(input[i]);
+    }
+    has_tab_or_newline = found;
+    ascii = (high & kHigh) == 0;
+  }
+
   std::string storage_;
   std::string_view view_;
 };
@@ -135,6 +196,10 @@ class Machine {
     return ch == '/' || (url_.special() && ch == '\\');
   }
   [[nodiscard]] std::string_view rest() const noexcept { return in_.substr(p_); }
+  // "/" and, for special URLs, "\\".
+  [[nodiscard]] std::uint8_t slashes() const noexcept {
+    return static_cast<std::uint8_t>(url_.special() ? kSlash | kBackslash : kSlash);
+  }
 
   std::expected<Stop, ParseError> scheme_state();
   std::expected<Stop, ParseError> host_state();
@@ -274,11 +339,8 @@ std::expected<Stop, ParseError> Machine::run() {
         // The standard collects code points up to each "@" and percent-encodes
         // them as userinfo; only the last "@" ends the credentials, so they
         // are everything before it.
-        std::size_t end = p_;
-        while (end < n_ && !is_slash(static_cast<unsigned char>(in_[end])) && in_[end] != '?' &&
-               in_[end] != '#') {
-          ++end;
-        }
+        const std::size_t end =
+            find_delimiter(in_, p_, static_cast<std::uint8_t>(slashes() | kQuestion | kHash));
         const std::size_t at = in_.substr(p_, end - p_).rfind('@');
         if (at != std::string_view::npos) {
           if (p_ + at + 1 == end) {
@@ -529,12 +591,16 @@ std::expected<Stop, ParseError> Machine::host_state() {
     state_ = State::FileHost;
     return Stop::Done;
   }
+  const auto stops = static_cast<std::uint8_t>(slashes() | kQuestion | kHash);
   std::size_t end = p_;
   bool inside_brackets = false;
-  while (end < n_) {
+  for (;; ++end) {
+    end = find_delimiter(in_, end, static_cast<std::uint8_t>(stops | kColon | kBracket));
+    if (end == n_) {
+      break;
+    }
     const char ch = in_[end];
-    if ((ch == ':' && !inside_brackets) || is_slash(static_cast<unsigned char>(ch)) || ch == '?' ||
-        ch == '#') {
+    if ((delimiter(ch) & stops) != 0 || (ch == ':' && !inside_brackets)) {
       break;
     }
     if (ch == '[') {
@@ -542,7 +608,6 @@ std::expected<Stop, ParseError> Machine::host_state() {
     } else if (ch == ']') {
       inside_brackets = false;
     }
-    ++end;
   }
   const std::string_view buffer = in_.substr(p_, end - p_);
   if (end < n_ && in_[end] == ':') {
@@ -579,9 +644,9 @@ std::expected<Stop, ParseError> Machine::port_state() {
   while (end < n_ && is_digit(in_[end])) {
     ++end;
   }
-  const bool delimiter = end == n_ || is_slash(static_cast<unsigned char>(in_[end])) ||
-                         in_[end] == '?' || in_[end] == '#';
-  if (!delimiter && !override_) {
+  const bool at_delimiter =
+      end == n_ || (delimiter(in_[end]) & (slashes() | kQuestion | kHash)) != 0;
+  if (!at_delimiter && !override_) {
     return std::unexpected(ParseError::InvalidPort);
   }
   if (end > p_) {
@@ -608,10 +673,7 @@ std::expected<Stop, ParseError> Machine::port_state() {
 
 // Leaves state_ at FileHost when a setter's run should stop with the result.
 std::expected<Stop, ParseError> Machine::file_host_state() {
-  std::size_t end = p_;
-  while (end < n_ && in_[end] != '/' && in_[end] != '\\' && in_[end] != '?' && in_[end] != '#') {
-    ++end;
-  }
+  const std::size_t end = find_delimiter(in_, p_, kSlash | kBackslash | kQuestion | kHash);
   const std::string_view buffer = in_.substr(p_, end - p_);
   if (!override_ && is_windows_drive_letter(buffer)) {
     state_ = State::Path;  // the path state reads the buffer again
@@ -638,17 +700,12 @@ std::expected<Stop, ParseError> Machine::file_host_state() {
 // Reads segments up to the end of the path. Leaves state_ at Path when the
 // input ends there.
 std::expected<Stop, ParseError> Machine::path_state() {
+  const std::uint8_t separators = slashes();
+  const auto stops = static_cast<std::uint8_t>(separators | (override_ ? 0 : kQuestion | kHash));
   for (;;) {
-    std::size_t end = p_;
-    while (end < n_) {
-      const char ch = in_[end];
-      if (is_slash(static_cast<unsigned char>(ch)) || (!override_ && (ch == '?' || ch == '#'))) {
-        break;
-      }
-      ++end;
-    }
+    const std::size_t end = find_delimiter(in_, p_, stops);
     const std::string_view segment = in_.substr(p_, end - p_);
-    const bool slash = end < n_ && is_slash(static_cast<unsigned char>(in_[end]));
+    const bool slash = end < n_ && (delimiter(in_[end]) & separators) != 0;
     if (is_double_dot(segment)) {
       url_.path_shorten();
       if (!slash) {

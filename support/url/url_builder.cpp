@@ -226,9 +226,11 @@ void UrlBuilder::ensure_authority() {
 
 void UrlBuilder::set_scheme(std::string_view scheme) {
   std::string& text = url_.href_;
-  text.clear();
-  for (char c : scheme) {
-    text.push_back(c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c);
+  text.assign(scheme);
+  for (char& c : text) {
+    if (c >= 'A' && c <= 'Z') {
+      c = static_cast<char>(c + 32);
+    }
   }
   url_.scheme_end_ = size();
   url_.special_ = is_special_scheme(text);

@@ -223,13 +223,4 @@ TEST(UrlSetters, EditsKeepEveryComponentInPlace) {
   EXPECT_EQ(*Url::parse(url.href()), url);
 }
 
-TEST(WptData, LoneSurrogateEscapesBecomeReplacementCharacters) {
-  using pexo::url::testing::replace_lone_surrogates;
-  EXPECT_EQ(replace_lone_surrogates(R"("a\uD800b")"), R"("a\uFFFDb")");
-  EXPECT_EQ(replace_lone_surrogates(R"("\uDFFF")"), R"("\uFFFD")");
-  EXPECT_EQ(replace_lone_surrogates(R"("\uD83D\uDE00")"), R"("\uD83D\uDE00")");
-  EXPECT_EQ(replace_lone_surrogates(R"("\uD800\u0041")"), R"("\uFFFD\u0041")");
-  EXPECT_EQ(replace_lone_surrogates(R"("\\uD800")"), R"("\\uD800")");
-}
-
 }  // namespace

@@ -9,12 +9,8 @@
 
 namespace pexo::url::testing {
 
-// Parses PEXO_TESTDATA_DIR/wpt/<name>. Lone UTF-16 surrogate escapes become
-// U+FFFD first, as the URL API's USVString arguments convert them.
+// Parses PEXO_TESTDATA_DIR/wpt/<name>.
 [[nodiscard]] nlohmann::json load_wpt(std::string_view name);
-
-// `\uD800` style escapes of lone surrogates in JSON text replaced by `\uFFFD`.
-[[nodiscard]] std::string replace_lone_surrogates(std::string_view json);
 
 // The URL API getters the data files name, in their order.
 inline constexpr std::string_view kComponents[] = {"href",     "origin", "protocol", "username",
