@@ -9,17 +9,32 @@ namespace {
 
 constexpr std::string_view kPluginPrefix = "plugin:";
 
+// A page of the grant's kind of origin; a remote one still has to pass the pattern.
+bool same_kind(const GrantOrigin& origin, const PageOrigin& page) {
+  const bool remote = std::holds_alternative<RemoteOrigin>(origin);
+  return remote == (page.kind == PageOrigin::Kind::remote);
+}
+
 bool origin_matches(const GrantOrigin& origin, const PageOrigin& page) {
-  if (const auto* remote = std::get_if<RemoteOrigin>(&origin)) {
-    return page.kind == PageOrigin::Kind::remote && page.address != nullptr &&
-           remote->pattern.test(*page.address);
-  }
-  return page.kind == PageOrigin::Kind::local;
+  if (!same_kind(origin, page)) return false;
+  const auto* remote = std::get_if<RemoteOrigin>(&origin);
+  return remote == nullptr || (page.address != nullptr && remote->pattern.test(*page.address));
+}
+
+// A label pattern of printable ASCII without "*", "?" or "[" matches exactly
+// its own text, so the common "main" is a byte comparison rather than a run
+// of the matcher's automaton.
+bool label_matches(const glob::Pattern& pattern, std::string_view label) {
+  const std::string_view text = pattern.text();
+  const bool literal = std::all_of(text.begin(), text.end(), [](char c) {
+    return c >= 0x20 && c < 0x7f && c != '*' && c != '?' && c != '[';
+  });
+  return literal ? text == label : pattern.matches(label);
 }
 
 bool any_matches(const std::vector<glob::Pattern>& patterns, std::string_view label) {
   return std::any_of(patterns.begin(), patterns.end(),
-                     [&](const glob::Pattern& pattern) { return pattern.matches(label); });
+                     [&](const glob::Pattern& pattern) { return label_matches(pattern, label); });
 }
 
 bool labels_match(const CommandGrant& grant, const CallSite& call) {
@@ -30,7 +45,7 @@ bool labels_match(const CommandGrant& grant, const CallSite& call) {
 }  // namespace
 
 PageOrigin classify_page(const url::Url& committed) noexcept {
-  if (committed.scheme() == kLocalScheme && committed.hostname() == kLocalHost) {
+  if (committed.scheme() == kLocalScheme && committed.host() == kLocalHost) {
     return PageOrigin::local();
   }
   return PageOrigin::remote(committed);
@@ -78,8 +93,9 @@ GrantLookup look_up_grants(const PermissionAuthority& authority, const CallSite&
   const std::vector<CommandGrant>& list = allowed->second;
   lookup.allowed = GrantMatches(list);
   for (std::size_t i = 0; i < list.size(); ++i) {
-    // Labels first: they are cheaper to test than an address.
-    if (labels_match(list[i], call) && origin_matches(list[i].origin, call.origin)) {
+    // Cheapest test first: the kind of origin, then the labels, then the address.
+    if (same_kind(list[i].origin, call.origin) && labels_match(list[i], call) &&
+        origin_matches(list[i].origin, call.origin)) {
       lookup.allowed.add(i);
     }
   }

@@ -41,7 +41,7 @@ struct PageOrigin {
   }
 };
 
-// Local only for "pexo://localhost", which our own scheme handler serves. An
+// Local only for "pexo://localhost" (no port), which our own scheme handler serves. An
 // http(s) page on a host named like a local origin ("pexo.localhost") is
 // remote: on Linux such a name can reach a real server on loopback.
 [[nodiscard]] PageOrigin classify_page(const url::Url& committed) noexcept;

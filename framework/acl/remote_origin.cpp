@@ -1,48 +1,51 @@
 #include "framework/acl/remote_origin.hpp"
 
-#include <algorithm>
 #include <utility>
 
 namespace pexo::fw::acl {
+namespace {
 
-std::string origin_pattern_string(std::string_view origin) {
-  std::string_view rest = origin;
-  std::string_view fragment;
-  if (const auto hash = rest.find('#'); hash != std::string_view::npos) {
-    fragment = rest.substr(hash + 1);
-    rest = rest.substr(0, hash);
+// The error as a debug dump shows it: Error { message: "..." }.
+std::string debug_form(const urlpattern::Error& error) {
+  std::string out = "Error { message: \"";
+  for (const char c : error.message) {
+    if (c == '"' || c == '\\') out += '\\';
+    out += c;
   }
-  std::string_view query;
-  if (const auto question = rest.find('?'); question != std::string_view::npos) {
-    query = rest.substr(question + 1);
-    rest = rest.substr(0, question);
-  }
-  // The path begins at the first "/" after "scheme://host:port". Origins
-  // without an authority have no path of that kind and keep what they have.
-  std::string_view head = rest;
-  std::string_view path;
-  if (const auto authority = rest.find("://"); authority != std::string_view::npos) {
-    const auto path_start = std::min(rest.size(), rest.find('/', authority + 3));
-    head = rest.substr(0, path_start);
-    path = rest.substr(path_start);
-    if (path.empty() || path == "/") path = "/*";
-  }
-
-  std::string out;
-  out.reserve(head.size() + path.size() + query.size() + fragment.size() + 4);
-  out += head;
-  out += path;
-  out += '?';
-  out += query.empty() ? std::string_view("*") : query;
-  out += '#';
-  out += fragment.empty() ? std::string_view("*") : fragment;
+  out += "\" }";
   return out;
 }
 
+std::string wildcard_if_empty(std::string_view component) {
+  return component.empty() ? std::string("*") : std::string(component);
+}
+
+}  // namespace
+
 std::expected<RemoteOrigin, std::string> compile_remote_origin(std::string_view origin) {
-  auto pattern = urlpattern::UrlPattern::parse(origin_pattern_string(origin));
-  if (!pattern) return std::unexpected(urlpattern::debug_form(pattern.error()));
-  return RemoteOrigin{std::string(origin), std::move(*pattern)};
+  // A constructor string leaves what it does not name "*" already; only parts
+  // it names, or that naming a later part sets ("https://a.example#top" has the
+  // path "/" and the query ""), need widening. That cannot be written back
+  // into a constructor string, where "*?" reads as an optional wildcard, so
+  // the pattern is compiled again from its components.
+  auto pattern = urlpattern::UrlPattern::parse(origin);
+  if (!pattern) return std::unexpected(debug_form(pattern.error()));
+  const std::string_view path = pattern->pathname();
+  if (!path.empty() && path != "/" && !pattern->search().empty() && !pattern->hash().empty()) {
+    return RemoteOrigin{std::string(origin), std::move(*pattern)};
+  }
+  urlpattern::Init init;
+  init.protocol = std::string(pattern->protocol());
+  init.username = std::string(pattern->username());
+  init.password = std::string(pattern->password());
+  init.hostname = std::string(pattern->hostname());
+  init.port = std::string(pattern->port());
+  init.pathname = path.empty() || path == "/" ? std::string("*") : std::string(path);
+  init.search = wildcard_if_empty(pattern->search());
+  init.hash = wildcard_if_empty(pattern->hash());
+  auto widened = urlpattern::UrlPattern::parse(init);
+  if (!widened) return std::unexpected(debug_form(widened.error()));
+  return RemoteOrigin{std::string(origin), std::move(*widened)};
 }
 
 }  // namespace pexo::fw::acl

@@ -9,14 +9,10 @@
 
 namespace pexo::fw::acl {
 
-// The constructor string compiled for an origin text: a path that is missing,
-// empty or "/" becomes "/*" (for the special schemes every path begins with
-// "/", so this is the full wildcard), a missing or empty query or fragment
-// becomes "*". So "https://app.example" accepts every page of that origin.
-[[nodiscard]] std::string origin_pattern_string(std::string_view origin);
-
-// The origin text with its compiled pattern, or the URL pattern parser's
-// error in debug form.
+// The origin text compiled in the constructor-string form, with a path that is
+// missing, empty or "/" and a query or fragment that is missing or empty all
+// made "*", so that the grant accepts every page of the origin. On failure,
+// the URL pattern parser's error in debug form.
 [[nodiscard]] std::expected<RemoteOrigin, std::string> compile_remote_origin(
     std::string_view origin);
 
