@@ -2,10 +2,12 @@
 
 #include <unicode/uidna.h>
 
-#include <array>
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <limits>
+#include <optional>
+#include <string>
 
 namespace pexo::url::detail {
 namespace {
@@ -49,36 +51,54 @@ constexpr std::uint32_t kIgnored = UIDNA_ERROR_EMPTY_LABEL | UIDNA_ERROR_LABEL_T
                                    UIDNA_ERROR_DOMAIN_NAME_TOO_LONG | UIDNA_ERROR_LEADING_HYPHEN |
                                    UIDNA_ERROR_TRAILING_HYPHEN | UIDNA_ERROR_HYPHEN_3_4;
 
-// Runs ToASCII into `out`; false when ICU itself fails or reports an error we keep.
-bool to_ascii(const UIDNA* idna, std::string_view domain, std::string& out) {
-  if (domain.size() > static_cast<std::size_t>(std::numeric_limits<int32_t>::max() / 4)) {
-    return false;
+// Runs ICU's `convert` (ToASCII or ToUnicode) on `input`; nullopt when ICU fails.
+template <typename Convert>
+std::optional<std::string> run(const UIDNA* idna, std::string_view input, UIDNAInfo& info,
+                               Convert convert) {
+  if (input.size() > static_cast<std::size_t>(std::numeric_limits<int32_t>::max() / 4)) {
+    return std::nullopt;
   }
-  const auto length = static_cast<int32_t>(domain.size());
-  std::array<char, 256> stack{};
-  UIDNAInfo info{};
-  info.size = static_cast<int16_t>(sizeof(UIDNAInfo));
-  UErrorCode status = U_ZERO_ERROR;
-  int32_t written = uidna_nameToASCII_UTF8(idna, domain.data(), length, stack.data(),
-                                           static_cast<int32_t>(stack.size()), &info, &status);
-  if (status == U_BUFFER_OVERFLOW_ERROR) {
-    std::string heap(static_cast<std::size_t>(written), '\0');
-    status = U_ZERO_ERROR;
+  std::string result(std::max<std::size_t>(input.size() * 2, 64), '\0');
+  for (int attempt = 0; attempt < 2; ++attempt) {
     info = UIDNAInfo{};
     info.size = static_cast<int16_t>(sizeof(UIDNAInfo));
-    written = uidna_nameToASCII_UTF8(idna, domain.data(), length, heap.data(),
-                                     static_cast<int32_t>(heap.size()), &info, &status);
-    if (U_FAILURE(status) || (info.errors & ~kIgnored) != 0 || written <= 0) {
-      return false;
+    UErrorCode status = U_ZERO_ERROR;
+    const int32_t written =
+        convert(idna, input.data(), static_cast<int32_t>(input.size()), result.data(),
+                static_cast<int32_t>(result.size()), &info, &status);
+    if (status == U_BUFFER_OVERFLOW_ERROR && attempt == 0) {
+      result.resize(static_cast<std::size_t>(written));
+      continue;
     }
-    out.append(heap.data(), static_cast<std::size_t>(written));
+    if (U_FAILURE(status) || written < 0) {
+      return std::nullopt;
+    }
+    result.resize(static_cast<std::size_t>(written));
+    return result;
+  }
+  return std::nullopt;
+}
+
+// UTS #46 without CheckHyphens still forbids a label that decodes to one
+// starting with "xn--"; ICU 72 only reports it as a hyphen error, which is
+// otherwise ignored here, so decode and look.
+bool decodes_to_ace_prefix(const UIDNA* idna, std::string_view ascii) {
+  UIDNAInfo info{};
+  const std::optional<std::string> unicode = run(idna, ascii, info, uidna_nameToUnicodeUTF8);
+  if (!unicode) {
     return true;
   }
-  if (U_FAILURE(status) || (info.errors & ~kIgnored) != 0 || written <= 0) {
-    return false;
+  std::string_view rest = *unicode;
+  for (;;) {
+    if (rest.starts_with("xn--")) {
+      return true;
+    }
+    const std::size_t dot = rest.find('.');
+    if (dot == std::string_view::npos) {
+      return false;
+    }
+    rest.remove_prefix(dot + 1);
   }
-  out.append(stack.data(), static_cast<std::size_t>(written));
-  return true;
 }
 
 }  // namespace
@@ -88,7 +108,16 @@ bool domain_to_ascii(std::string_view domain, std::string& out) {
   if (idna == nullptr) {
     return false;
   }
-  return to_ascii(idna, domain, out);
+  UIDNAInfo info{};
+  const std::optional<std::string> ascii = run(idna, domain, info, uidna_nameToASCII_UTF8);
+  if (!ascii || ascii->empty() || (info.errors & ~kIgnored) != 0) {
+    return false;
+  }
+  if ((info.errors & UIDNA_ERROR_HYPHEN_3_4) != 0 && decodes_to_ace_prefix(idna, *ascii)) {
+    return false;
+  }
+  out.append(*ascii);
+  return true;
 }
 
 }  // namespace pexo::url::detail

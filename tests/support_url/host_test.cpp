@@ -47,6 +47,9 @@ TEST(Hosts, SerialiseAsTheStandardDoes) {
        "xn--bcher-kva.de"},
       {"http://XN--BCHER-KVA.de/", "xn--bcher-kva.de"},
       {"http://a..b/", "a..b"},
+      // Hyphens are not checked, but no label may decode to one starting "xn--".
+      {"http://ab--c.xn--ab---3ra/", "ab--c.xn--ab---3ra"},
+      {"http://xn--xn---yna/", ""},
   };
   for (const Case& c : cases) {
     const auto url = Url::parse(c.input);
