@@ -1,8 +1,8 @@
 // Time of build_manifest and of the start page's get.
 //
-// build_manifest is reported in microseconds with "icon_share", the ratio of
-// decoding the default window icon alone (a fixed piece of its run-time work)
-// to the whole build. The asset table's get is reported with
+// build_manifest is reported in microseconds with "tables_share", the ratio of
+// filling the permission authority alone (compiling every grant's patterns,
+// the bulk of its run-time work) to the whole build. The asset table's get is reported with
 // "decompress_share", the ratio of Brotli-decompressing the stored stream
 // directly to the get: what is left to 1 is the lookup's cost. Both floors are
 // the fastest of many runs, measured before the benchmarks in the same process.
@@ -15,6 +15,7 @@
 #include "brotli/brotli.hpp"
 #include "manifest/build_manifest.hpp"
 #include "manifest/bundled_assets.hpp"
+#include "manifest/permissions/permission_tables.hpp"
 #include "manifest/window_icon.hpp"
 
 namespace {
@@ -33,16 +34,17 @@ double fastest_seconds(F&& work, int runs) {
   return best;
 }
 
-double g_icon_seconds = 0;
+double g_tables_seconds = 0;
 double g_decompress_seconds = 0;
 
 void measure_floors() {
-  g_icon_seconds = fastest_seconds(
+  g_tables_seconds = fastest_seconds(
       [] {
-        auto icon = pexo::manifest::default_window_icon();
-        benchmark::DoNotOptimize(icon);
+        pexo::fw::acl::PermissionAuthority authority;
+        pexo::manifest::fill_permission_authority(authority);
+        benchmark::DoNotOptimize(authority);
       },
-      2000);
+      200);
   const auto stored = bundled_assets().iterate().at(0).second;
   g_decompress_seconds = fastest_seconds(
       [stored] {
@@ -66,7 +68,15 @@ void BM_build_manifest(benchmark::State& state) {
     auto manifest = pexo::manifest::build_manifest(bundled_assets());
     benchmark::DoNotOptimize(manifest);
   }
-  set_share(state, "icon_share", g_icon_seconds, start);
+  set_share(state, "tables_share", g_tables_seconds, start);
+}
+
+void BM_permission_tables(benchmark::State& state) {
+  for (auto _ : state) {
+    pexo::fw::acl::PermissionAuthority authority;
+    pexo::manifest::fill_permission_authority(authority);
+    benchmark::DoNotOptimize(authority);
+  }
 }
 
 void BM_default_window_icon(benchmark::State& state) {
@@ -96,6 +106,7 @@ void BM_asset_miss(benchmark::State& state) {
 }
 
 BENCHMARK(BM_build_manifest)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_permission_tables)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_default_window_icon)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_asset_get)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_asset_miss)->Unit(benchmark::kMicrosecond);
@@ -106,8 +117,8 @@ int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   measure_floors();
-  std::printf("floors: default window icon %.2f us, start page decompress %.2f us\n",
-              g_icon_seconds * 1e6, g_decompress_seconds * 1e6);
+  std::printf("floors: permission tables %.2f us, start page decompress %.2f us\n",
+              g_tables_seconds * 1e6, g_decompress_seconds * 1e6);
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
   return 0;
