@@ -64,7 +64,8 @@ class ShellEndToEnd : public ::testing::Test {
 
   // Starts the program; `app_url` none leaves PEXO_APP_URL unset.
   std::unique_ptr<ProgramProcess> start(const std::optional<std::string>& app_url,
-                                        const std::vector<std::string>& args = {}) {
+                                        const std::vector<std::string>& args = {},
+                                        bool with_display = true) {
     homes_.push_back(std::make_unique<TempHome>());
     const auto& root = homes_.back()->root();
     std::map<std::string, std::string> env = {
@@ -81,6 +82,7 @@ class ShellEndToEnd : public ::testing::Test {
       if (const char* value = std::getenv(name)) env[name] = value;
     }
     if (app_url) env["PEXO_APP_URL"] = *app_url;
+    if (!with_display) env.erase("DISPLAY");
     auto process = std::make_unique<ProgramProcess>(PEXO_PROGRAM, args, env);
     EXPECT_TRUE(process->started()) << "cannot start " << PEXO_PROGRAM;
     return process;
@@ -177,6 +179,7 @@ TEST_F(ShellEndToEnd, WindowAddressFromPexoAppUrl) {
       {"http://localhost:3000/office/app/", "http://localhost:3000/office/app/dashboard"},
       {"HTTP://LOCALHOST:3000", "http://localhost:3000/dashboard"},
       {"http://127.0.0.1:3000/", "http://127.0.0.1:3000/dashboard"},
+      {"\xff\xfe", "http://localhost:3000/dashboard"},  // not UTF-8: the default
   };
   for (const Case& c : cases) {
     SCOPED_TRACE("PEXO_APP_URL=" + c.app_url);
@@ -238,6 +241,16 @@ TEST_F(ShellEndToEnd, UnparsableAddressStopsWithoutWindow) {
         << output;
     EXPECT_TRUE(server_->requested_paths().empty());
   }
+}
+
+TEST_F(ShellEndToEnd, NoDisplayIsFatal) {
+  auto program = start(std::nullopt, {}, false);
+  const auto status = program->wait_exit(kExitTimeout);
+  ASSERT_TRUE(status) << program->output();
+  EXPECT_TRUE(status->signaled && status->signal == SIGABRT) << status->describe();
+  EXPECT_NE(program->output().find("error while building Pexo Ravude: "), std::string::npos)
+      << program->output();
+  EXPECT_TRUE(server_->requested_paths().empty());
 }
 
 TEST_F(ShellEndToEnd, TwoStartsAreTwoIndependentWindows) {
