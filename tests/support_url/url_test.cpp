@@ -221,6 +221,16 @@ TEST(UrlSetters, EditsKeepEveryComponentInPlace) {
   EXPECT_EQ(url.search(), "?a%20b");
   EXPECT_EQ(url.hash(), "#c%20d");
   EXPECT_EQ(*Url::parse(url.href()), url);
+
+  // "/." before a path starting with "//" survives edits after the path.
+  Url dotted = *Url::parse("sc:/.//p?q");
+  dotted.set_hash("h");
+  EXPECT_EQ(dotted.href(), "sc:/.//p?q#h");
+  dotted.set_search("");
+  EXPECT_EQ(dotted.href(), "sc:/.//p#h");
+  EXPECT_EQ(dotted.pathname(), "//p");
+  dotted.set_pathname("x");
+  EXPECT_EQ(dotted.href(), "sc:/x#h");
 }
 
 }  // namespace
