@@ -1,6 +1,7 @@
 #include "src/lib/commands/local_file.hpp"
 
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -52,6 +53,18 @@ std::unexpected<std::string> failure(std::string_view text) {
 // without padding; small enough to stay in cache between read and encode.
 constexpr std::size_t chunk_size = 3 * 64 * 1024;
 
+// Asks for the untouched buffer of a large text to be backed by huge pages,
+// where the system offers them on request: one fault per 2 MiB instead of
+// one per 4 KiB while the text is written. Only a hint.
+void prefer_huge_pages(char* buffer, std::size_t size) {
+  constexpr std::uintptr_t huge = std::uintptr_t{2} << 20U;
+  const auto begin = reinterpret_cast<std::uintptr_t>(buffer);
+  const std::uintptr_t first = (begin + huge - 1) & ~(huge - 1);
+  const std::uintptr_t last = (begin + size) & ~(huge - 1);
+  if (last <= first) return;
+  (void)::madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE);
+}
+
 // A read that retries interrupted calls; -1 with errno on failure.
 ssize_t read_some(int fd, std::uint8_t* into, std::size_t count) {
   for (;;) {
@@ -75,6 +88,7 @@ std::expected<std::optional<LocalFile>, std::string> read_expected_size(int fd, 
 
   std::string json;
   json.resize_and_overwrite(total, [&](char* out, std::size_t) -> std::size_t {
+    prefer_huge_pages(out, total);
     std::memcpy(out, head.data(), head.size());
     char* cursor = out + head.size();
     std::size_t remaining = content_size;
@@ -143,6 +157,7 @@ LocalFile LocalFile::from_content(std::string name, std::span<const std::uint8_t
       head.size() + base64::encoded_size(content.size()) + file_record_tail.size();
   std::string json;
   json.resize_and_overwrite(total, [&](char* out, std::size_t) -> std::size_t {
+    prefer_huge_pages(out, total);
     std::memcpy(out, head.data(), head.size());
     base64::encode_into(content, out + head.size());
     std::memcpy(out + total - file_record_tail.size(), file_record_tail.data(),
