@@ -7,10 +7,11 @@
 
 namespace pexo::manifest {
 
-// Fills the catalogue (its 14 entries), the allowed table (in key order, every
-// window pattern and remote origin compiled) and the global scopes. A pattern
-// that does not compile is a fatal error. Leaves the denied table, the
-// command-scope table and the app-command flag as they are: empty and false.
+// Fills the catalogue (its 14 entries), the allowed and denied tables (in key
+// order, every window pattern and remote origin compiled; the capability
+// denies nothing) and the global scopes. A pattern that does not compile is a
+// fatal error. The command-scope table and the app-command flag stay as they
+// are: empty and false.
 void fill_permission_authority(fw::acl::PermissionAuthority& authority);
 
 // The platform the tables were expanded for: the one the program is built for.
