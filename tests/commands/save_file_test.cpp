@@ -64,7 +64,7 @@ TEST(DecodeForSave, StrictBase64WithTheDecodersText) {
     const auto decoded = decode_for_save(c.text);
     ASSERT_EQ(decoded.has_value(), c.ok) << c.text;
     if (c.ok) {
-      EXPECT_EQ(std::string(decoded->begin(), decoded->end()), c.result);
+      EXPECT_EQ(std::string(decoded->bytes().begin(), decoded->bytes().end()), c.result);
     } else {
       EXPECT_EQ(decoded.error(), c.result);
     }

@@ -1,7 +1,6 @@
 #include "src/lib/commands/local_file.hpp"
 
 #include <fcntl.h>
-#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -14,6 +13,7 @@
 #include <vector>
 
 #include "base64/base64.hpp"
+#include "src/lib/commands/huge_pages.hpp"
 #include "src/lib/commands/local_file_json.hpp"
 #include "src/lib/commands/system_error_text.hpp"
 #include "src/lib/commands/unique_fd.hpp"
@@ -52,18 +52,6 @@ std::unexpected<std::string> failure(std::string_view text) {
 // Whole groups of three bytes, so that every chunk but the last encodes
 // without padding; small enough to stay in cache between read and encode.
 constexpr std::size_t chunk_size = 3 * 64 * 1024;
-
-// Asks for the untouched buffer of a large text to be backed by huge pages,
-// where the system offers them on request: one fault per 2 MiB instead of
-// one per 4 KiB while the text is written. Only a hint.
-void prefer_huge_pages(char* buffer, std::size_t size) {
-  constexpr std::uintptr_t huge = std::uintptr_t{2} << 20U;
-  const auto begin = reinterpret_cast<std::uintptr_t>(buffer);
-  const std::uintptr_t first = (begin + huge - 1) & ~(huge - 1);
-  const std::uintptr_t last = (begin + size) & ~(huge - 1);
-  if (last <= first) return;
-  (void)::madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE);
-}
 
 // A read that retries interrupted calls; -1 with errno on failure.
 ssize_t read_some(int fd, std::uint8_t* into, std::size_t count) {

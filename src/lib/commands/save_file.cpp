@@ -224,10 +224,12 @@ void sync_folder(const std::string& folder) {
 
 }  // namespace
 
-std::expected<std::vector<std::uint8_t>, std::string> decode_for_save(std::string_view text) {
-  auto bytes = base64::decode(text);
-  if (!bytes) return std::unexpected("데이터를 해독할 수 없습니다: " + bytes.error().message());
-  return std::move(*bytes);
+std::expected<ByteBuffer, std::string> decode_for_save(std::string_view text) {
+  ByteBuffer bytes(base64::max_decoded_size(text.size()));
+  const auto decoded = base64::decode_into(text, bytes.writable());
+  if (!decoded) return std::unexpected("데이터를 해독할 수 없습니다: " + decoded.error().message());
+  bytes.shrink(*decoded);
+  return bytes;
 }
 
 std::expected<void, std::string> save_decoded(const std::string& path,
@@ -281,7 +283,8 @@ CommandResult save_local_file(const nlohmann::json& args, const SaveDialog& dial
   if (!path) return std::unexpected(path.error());
   const auto bytes = decode_for_save(*data);
   if (!bytes) return std::unexpected(bytes.error());
-  if (auto saved = save_decoded(*path, *bytes); !saved) return std::unexpected(saved.error());
+  if (auto saved = save_decoded(*path, bytes->bytes()); !saved)
+    return std::unexpected(saved.error());
 
   std::string shown = to_valid_utf8(*path);
   if (log) log("[pexo] save_local_file: " + shown);

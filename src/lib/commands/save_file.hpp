@@ -7,8 +7,8 @@
 #include <span>
 #include <string>
 #include <string_view>
-#include <vector>
 
+#include "src/lib/commands/byte_buffer.hpp"
 #include "src/lib/commands/command_result.hpp"
 #include "src/lib/commands/diagnostic_line.hpp"
 #include "src/lib/commands/file_dialogs.hpp"
@@ -17,8 +17,7 @@ namespace pexo::commands {
 
 // Strict standard Base64 to bytes, or "데이터를 해독할 수 없습니다: " + the
 // decoder's description ("Invalid symbol 10, offset 76.", "Invalid padding", ...).
-[[nodiscard]] std::expected<std::vector<std::uint8_t>, std::string> decode_for_save(
-    std::string_view text);
+[[nodiscard]] std::expected<ByteBuffer, std::string> decode_for_save(std::string_view text);
 
 // Makes the file at `path` hold exactly `bytes`, or answers
 // "파일을 저장할 수 없습니다: " + the system's description.
