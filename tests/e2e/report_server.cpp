@@ -75,15 +75,20 @@ std::vector<nlohmann::json> ReportServer::reports() const {
   return reports_;
 }
 
+std::size_t ReportServer::report_count() const {
+  const std::lock_guard lock(mutex_);
+  return reports_.size();
+}
+
 std::optional<nlohmann::json> ReportServer::wait_report(
-    const std::function<bool(const nlohmann::json&)>& match,
-    std::chrono::milliseconds timeout) const {
+    const std::function<bool(const nlohmann::json&)>& match, std::chrono::milliseconds timeout,
+    std::size_t from) const {
   std::unique_lock lock(mutex_);
   std::optional<nlohmann::json> found;
   changed_.wait_for(lock, timeout, [&] {
-    for (const auto& report : reports_) {
-      if (match(report)) {
-        found = report;
+    for (std::size_t i = from; i < reports_.size(); ++i) {
+      if (match(reports_[i])) {
+        found = reports_[i];
         return true;
       }
     }

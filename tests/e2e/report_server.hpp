@@ -35,10 +35,13 @@ class ReportServer {
   // Every report received so far, in order: objects with "kind", "href",
   // "title", "innerWidth" and "innerHeight".
   [[nodiscard]] std::vector<nlohmann::json> reports() const;
-  // Waits up to `timeout` for a report that satisfies `match`, and returns it.
+  // How many reports have come in so far.
+  [[nodiscard]] std::size_t report_count() const;
+  // Waits up to `timeout` for a report that satisfies `match`, among those
+  // from the `from`th on, and returns it.
   [[nodiscard]] std::optional<nlohmann::json> wait_report(
-      const std::function<bool(const nlohmann::json&)>& match,
-      std::chrono::milliseconds timeout) const;
+      const std::function<bool(const nlohmann::json&)>& match, std::chrono::milliseconds timeout,
+      std::size_t from = 0) const;
   // Waits up to `timeout` until `count` reports satisfy `match`; returns those found.
   [[nodiscard]] std::vector<nlohmann::json> wait_reports(
       const std::function<bool(const nlohmann::json&)>& match, std::size_t count,

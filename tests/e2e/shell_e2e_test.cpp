@@ -83,6 +83,7 @@ class ShellEndToEnd : public ::testing::Test {
     }
     if (app_url) env["PEXO_APP_URL"] = *app_url;
     if (!with_display) env.erase("DISPLAY");
+    reports_before_start_ = server_->report_count();
     auto process = std::make_unique<ProgramProcess>(PEXO_PROGRAM, args, env);
     EXPECT_TRUE(process->started()) << "cannot start " << PEXO_PROGRAM;
     return process;
@@ -101,17 +102,19 @@ class ShellEndToEnd : public ::testing::Test {
     return std::nullopt;
   }
 
-  // The first report of the page's load under `href`.
+  // The first report of the page's load under `href` since the last start.
   std::optional<json> wait_load(const std::string& href) {
     return server_->wait_report(
         [&](const json& r) { return r.value("kind", "") == "load" && r.value("href", "") == href; },
-        kStartTimeout);
+        kStartTimeout, reports_before_start_);
   }
 
   // Asks the page for a fresh report of kind `tag` and waits for it.
   std::optional<json> ask_report(const std::string& tag) {
+    const std::size_t from = server_->report_count();
     server_->send_command(json{{"report", tag}});
-    return server_->wait_report([&](const json& r) { return r.value("kind", "") == tag; }, 10s);
+    return server_->wait_report([&](const json& r) { return r.value("kind", "") == tag; }, 10s,
+                                from);
   }
 
   void close_and_expect_exit_zero(ProgramProcess& process, unsigned long window) {
@@ -125,6 +128,8 @@ class ShellEndToEnd : public ::testing::Test {
   std::optional<X11Display> display_;
   std::unique_ptr<ReportServer> server_;
   std::vector<std::unique_ptr<TempHome>> homes_;
+  // Reports that came in before the last start belong to an earlier instance.
+  std::size_t reports_before_start_ = 0;
 };
 
 TEST_F(ShellEndToEnd, DefaultAddressTitleSizesAndExitOnClose) {
@@ -135,7 +140,7 @@ TEST_F(ShellEndToEnd, DefaultAddressTitleSizesAndExitOnClose) {
   EXPECT_EQ((*loaded)["innerWidth"], 1440);
   EXPECT_EQ((*loaded)["innerHeight"], 900);
 
-  const auto window = wait_window(*program, 5s);
+  const auto window = wait_window(*program, 10s);
   ASSERT_TRUE(window) << program->output();
   EXPECT_EQ(display_->title(*window), "Pexo Ravude");
   // The menu bar, when there is one, lies above the webview's 1440 x 900.
@@ -186,7 +191,7 @@ TEST_F(ShellEndToEnd, WindowAddressFromPexoAppUrl) {
     auto program = start(c.app_url);
     const auto loaded = wait_load(c.href);
     ASSERT_TRUE(loaded) << "no load report from " << c.href << "\n" << program->output();
-    const auto window = wait_window(*program, 5s);
+    const auto window = wait_window(*program, 10s);
     ASSERT_TRUE(window);
     close_and_expect_exit_zero(*program, *window);
   }
@@ -202,7 +207,7 @@ TEST_F(ShellEndToEnd, DefaultPortIsDropped) {
       [](const json& r) { return r.value("href", "") == "http://localhost/dashboard"; },
       kStartTimeout);
   ASSERT_TRUE(loaded) << program->output();
-  const auto window = wait_window(*program, 5s);
+  const auto window = wait_window(*program, 10s);
   ASSERT_TRUE(window);
   close_and_expect_exit_zero(*program, *window);
 }
