@@ -21,7 +21,8 @@ class LoopbackApp {
     server_.Get("/login", [](const httplib::Request&, httplib::Response& response) {
       response.set_header("Set-Cookie",
                           "better-auth.session_token=abc123; Max-Age=86400; Path=/; HttpOnly");
-      response.set_content("<title>in</title>", "text/html");
+      response.set_content(
+          "<title>in</title><script>localStorage.setItem('draft', 'kept')</script>", "text/html");
     });
     server_.Get("/dashboard", [this](const httplib::Request& request, httplib::Response& response) {
       {
@@ -55,10 +56,13 @@ class LoopbackApp {
   std::vector<std::string> cookies_;
 };
 
-// One run of a backend whose store is `data_folder`: opens `url` and waits for it.
-void visit(const std::filesystem::path& data_folder, const std::string& url) {
+// One run of a backend whose store is `data_folder`: opens `url`, waits for
+// it and gives what `script` evaluates to there.
+std::optional<std::string> visit(const std::filesystem::path& data_folder, const std::string& url,
+                                 std::string_view script = "''") {
+  std::optional<std::string> value;
   auto backend = make_test_backend();
-  ASSERT_NE(backend, nullptr);
+  if (!backend) return value;
   BackendConfig config;
   config.data_folder = data_folder;
   backend->configure(std::move(config));
@@ -68,25 +72,28 @@ void visit(const std::filesystem::path& data_folder, const std::string& url) {
     if (created) {
       LoadWatcher load(backend->window(1)->webview());
       EXPECT_TRUE(load.wait()) << url;
+      value = evaluate(backend->window(1)->webview(), script);
     }
     backend->quit(0);
   });
   EXPECT_EQ(code, 0);
+  return value;
 }
 
-TEST(CookieStore, ACookieWithAnExpiryOutlivesTheBackend) {
+TEST(WebsiteDataStore, CookiesWithAnExpiryAndLocalStorageOutliveTheBackend) {
   LoopbackApp app;
   TempFolder home;
   const auto data = home.path() / "share" / "app.id";
   const auto elsewhere = home.path() / "share" / "other.id";
 
-  visit(data, app.url("/login"));
+  (void)visit(data, app.url("/login"));
   EXPECT_TRUE(std::filesystem::is_regular_file(data / "cookies"));
   const auto folder_mode = std::filesystem::status(data).permissions();
   EXPECT_EQ(folder_mode & std::filesystem::perms::all, std::filesystem::perms::owner_all);
 
-  visit(data, app.url("/dashboard"));
-  visit(elsewhere, app.url("/dashboard"));
+  const std::string_view stored = "String(localStorage.getItem('draft'))";
+  EXPECT_EQ(visit(data, app.url("/dashboard"), stored), "kept");
+  EXPECT_EQ(visit(elsewhere, app.url("/dashboard"), stored), "null");
   const auto seen = app.cookies();
   ASSERT_EQ(seen.size(), 2U);
   EXPECT_EQ(seen[0], "better-auth.session_token=abc123");
@@ -94,7 +101,7 @@ TEST(CookieStore, ACookieWithAnExpiryOutlivesTheBackend) {
   EXPECT_EQ(seen[1], "");
 }
 
-TEST(CookieStore, AnUnwritableDataFolderFailsTheWindow) {
+TEST(WebsiteDataStore, AnUnwritableDataFolderFailsTheWindow) {
   TempFolder home;
   const auto blocker = home.path() / "file";
   { std::ofstream(blocker) << "x"; }

@@ -108,6 +108,10 @@ TEST_F(WindowTest, EveryWindowGetsTheDefaultIcon) {
   BackendConfig config;
   config.default_icon = icon;
   backend->configure(std::move(config));
+  GList* defaults = gtk_window_get_default_icon_list();
+  ASSERT_EQ(g_list_length(defaults), 1U);
+  EXPECT_EQ(gdk_pixbuf_get_width(GDK_PIXBUF(defaults->data)), 2);
+  g_list_free(defaults);
   run([&] {
     for (const WindowId id : {WindowId{1}, WindowId{2}}) {
       SCOPED_TRACE(id);

@@ -47,6 +47,9 @@ void GtkBackend::do_configure(BackendConfig config) {
   config_ = std::move(config);
   default_icon_ =
       config_.default_icon ? pixbuf_from_image(*config_.default_icon) : GObjectPtr<GdkPixbuf>();
+  // Windows GTK or WebKit make for us (dialogs, a detached inspector) take
+  // GTK's default icon; our own windows get it set one by one.
+  if (default_icon_) gtk_window_set_default_icon(default_icon_.get());
 }
 
 int GtkBackend::do_run(std::function<void()> on_ready) {
