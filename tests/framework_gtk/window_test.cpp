@@ -76,28 +76,38 @@ TEST_F(WindowTest, ResizesFreelyAboveTheMinimumAndNeverBelowIt) {
 }
 
 TEST_F(WindowTest, MenuBarMakesTheWindowTallerAndLeavesTheInnerSize) {
-  run([&] {
-    NativeWindow* window = open(1, main_window_settings());
-    ASSERT_NE(window, nullptr);
-    ASSERT_TRUE(wait_until([&] {
-      return backend->inner_size(1).value() == LogicalSize{1440, 900};
-    }));
+  // The bar comes right after the window is created (as the setup hook does
+  // it) or once the window is on screen.
+  for (const bool at_once : {true, false}) {
+    SCOPED_TRACE(at_once ? "attached at once" : "attached when shown");
+    SetUp();
+    run([&] {
+      GtkWidget* bar = gtk_menu_bar_new();
+      gtk_menu_shell_append(GTK_MENU_SHELL(bar), gtk_menu_item_new_with_label("파일"));
+      ASSERT_TRUE(backend->create_window(1, main_window_settings()).has_value());
+      NativeWindow* window = backend->window(1);
+      if (at_once) window->set_menu_bar(bar);
+      ASSERT_TRUE(wait_until([&] { return gtk_widget_get_mapped(GTK_WIDGET(window->window())); }));
+      if (!at_once) {
+        ASSERT_TRUE(wait_until([&] {
+          return backend->inner_size(1).value() == LogicalSize{1440, 900};
+        }));
+        window->set_menu_bar(bar);
+      }
+      ASSERT_TRUE(wait_until([&] { return gtk_widget_get_allocated_height(bar) > 1; }));
+      const int bar_height = gtk_widget_get_allocated_height(bar);
+      EXPECT_TRUE(wait_until([&] { return window_size(*window).height == 900 + bar_height; }));
+      EXPECT_EQ(backend->inner_size(1).value(), (LogicalSize{1440, 900}));
+      EXPECT_EQ(allocation(GTK_WIDGET(window->webview())), (LogicalSize{1440, 900}));
 
-    GtkWidget* bar = gtk_menu_bar_new();
-    gtk_menu_shell_append(GTK_MENU_SHELL(bar), gtk_menu_item_new_with_label("파일"));
-    window->set_menu_bar(bar);
-    ASSERT_TRUE(wait_until([&] { return gtk_widget_get_allocated_height(bar) > 1; }));
-    const int bar_height = gtk_widget_get_allocated_height(bar);
-    EXPECT_TRUE(wait_until([&] { return window_size(*window).height == 900 + bar_height; }));
-    EXPECT_EQ(backend->inner_size(1).value(), (LogicalSize{1440, 900}));
-
-    // The minimum still refers to the webview alone.
-    gtk_window_resize(window->window(), 500, 300);
-    EXPECT_TRUE(wait_until([&] {
-      return backend->inner_size(1).value() == LogicalSize{960, 600};
-    }));
-    EXPECT_EQ(window_size(*window), (LogicalSize{960, 600 + bar_height}));
-  });
+      // The minimum still refers to the webview alone.
+      gtk_window_resize(window->window(), 500, 300);
+      EXPECT_TRUE(wait_until([&] {
+        return backend->inner_size(1).value() == LogicalSize{960, 600};
+      }));
+      EXPECT_EQ(window_size(*window), (LogicalSize{960, 600 + bar_height}));
+    });
+  }
 }
 
 TEST_F(WindowTest, EveryWindowGetsTheDefaultIcon) {
