@@ -7,14 +7,30 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "framework/core/app_manifest.hpp"
 #include "framework/core/asset_protocol.hpp"
 #include "framework/core/error.hpp"
+#include "framework/core/page_answer.hpp"
 #include "framework/core/task.hpp"
 #include "framework/core/window_settings.hpp"
 
 namespace pexo::fw {
+
+// One message that a page script posted to the bridge's message handler
+// (window.webkit.messageHandlers.pexo.postMessage in WebKit).
+struct PageMessage {
+  WindowId window = 0;
+  // The message as posted, in UTF-8. A backend hands over only text: a value
+  // of another kind is not a message of the page script and is dropped there.
+  // A backend that can tell which frame posted drops those of other frames.
+  std::string text;
+  // Main thread, at most once. A message whose sink is destroyed uncalled is
+  // dropped unanswered (WebKit then settles the raw postMessage promise with
+  // undefined, which the page script takes as no answer).
+  std::function<void(PageAnswer)> answer;
+};
 
 // What the core tells the backend once, before run(). The callbacks are called
 // on the main thread and may call back into the backend.
@@ -35,6 +51,15 @@ struct BackendConfig {
   // The webview of a window committed to a new address (the page's origin
   // from the trusted side).
   std::function<void(WindowId, std::string_view url)> address_committed;
+  // Scripts injected at document start into the top frame of every page, in
+  // this order, before any script of the page; the first gives the page the
+  // bridge's call API and carries the bridge key.
+  std::vector<std::string> page_scripts;
+  // A page script posted a message (main thread).
+  std::function<void(PageMessage)> page_message;
+  // The key the bridge's page script carries, for a backend that plays the
+  // page itself (the headless one). Never shown.
+  std::string bridge_key;
 };
 
 // Every function is main-thread only except post(). Functions taking a

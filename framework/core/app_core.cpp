@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "framework/bridge/page_script.hpp"
 #include "framework/core/asset_protocol.hpp"
 
 namespace pexo::fw::detail {
@@ -18,6 +19,7 @@ AppCore::AppCore(Parts parts)
       invoke_handler(std::move(parts.invoke_handler)),
       setup(std::move(parts.setup)),
       authority(std::move(parts.manifest.authority)),
+      bridge_key(std::move(parts.bridge_key)),
       default_icon_(std::move(parts.manifest.default_window_icon)),
       backend(std::move(parts.backend)) {}
 
@@ -42,6 +44,12 @@ void AppCore::configure_backend() {
   config.address_committed = [this](WindowId id, std::string_view url) {
     on_address_committed(id, url);
   };
+  config.page_scripts.push_back(bridge::page_script(bridge_key));
+  for (const auto& plugin : plugins) {
+    if (const auto script = plugin->page_script()) config.page_scripts.emplace_back(*script);
+  }
+  config.page_message = [this](PageMessage message) { on_page_message(std::move(message)); };
+  config.bridge_key = std::string(bridge_key.text());
   backend->configure(std::move(config));
 }
 
@@ -105,16 +113,20 @@ void AppCore::on_window_closed(WindowId id) {
     windows_.erase(entry);
     last = windows_.empty();
   }
+  documents.forget(id);
   emit(run_event::WindowClosed{label});
   // The default handling: the application ends with its last window.
   if (last) backend->quit(0);
 }
 
 void AppCore::on_address_committed(WindowId id, std::string_view url) {
-  std::lock_guard lock(windows_mutex_);
-  for (auto& entry : windows_) {
-    if (entry.id == id) entry.url = std::string(url);
+  {
+    std::lock_guard lock(windows_mutex_);
+    for (auto& entry : windows_) {
+      if (entry.id == id) entry.url = std::string(url);
+    }
   }
+  documents.committed(id, url);
 }
 
 void AppCore::emit(const RunEvent& event) {

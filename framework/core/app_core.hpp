@@ -12,6 +12,8 @@
 #include <vector>
 
 #include "framework/backends/backend.hpp"
+#include "framework/bridge/bridge_key.hpp"
+#include "framework/bridge/page_documents.hpp"
 #include "framework/core/app.hpp"
 #include "framework/core/app_manifest.hpp"
 #include "framework/core/app_paths.hpp"
@@ -32,6 +34,7 @@ class AppCore : public std::enable_shared_from_this<AppCore> {
     InvokeHandler invoke_handler;
     SetupHook setup;
     std::unique_ptr<Backend> backend;
+    bridge::BridgeKey bridge_key;
   };
 
   explicit AppCore(Parts parts);
@@ -60,6 +63,9 @@ class AppCore : public std::enable_shared_from_this<AppCore> {
   // Main thread: the backend reports the window gone.
   void on_window_closed(WindowId id);
   void on_address_committed(WindowId id, std::string_view url);
+  // Main thread: a page script posted a message to the bridge
+  // (bridge_dispatch.cpp).
+  void on_page_message(PageMessage message);
   void emit(const RunEvent& event);
 
   // Fixed after build.
@@ -77,6 +83,11 @@ class AppCore : public std::enable_shared_from_this<AppCore> {
   std::mutex authority_mutex;
   acl::PermissionAuthority authority;
 
+  // Drawn when the application is created; only the page script carries it.
+  const bridge::BridgeKey bridge_key;
+  // Main thread: the documents of each webview and their committed addresses.
+  bridge::PageDocuments documents;
+
   TaskRuntime tasks;
   RunHandler run_handler;  // set by App::run, read on the main thread
   std::atomic<bool> has_run{false};
@@ -88,6 +99,12 @@ class AppCore : public std::enable_shared_from_this<AppCore> {
   std::vector<WindowEntry> windows_;  // in creation order
   WindowId next_window_id_ = 1;
   bool destroying_ = false;
+
+  // The bridge's steps for one call whose message carried the key (bridge_dispatch.cpp).
+  void dispatch_call(WindowId window, std::string document, std::string command,
+                     nlohmann::json args, std::function<void(PageAnswer)> answer);
+  // The reply channel of one call: answers reach the page on the main thread.
+  [[nodiscard]] Reply page_reply(std::function<void(PageAnswer)> answer);
 
  public:
   // Last, so that it goes first: its callbacks may still reach the members above.

@@ -30,6 +30,8 @@ std::string BuildError::message() const {
       return "state of type `" + detail + "` is managed twice";
     case Kind::Paths:
       return "the per-user folders cannot be named: " + detail;
+    case Kind::BridgeKey:
+      return "the bridge key cannot be drawn: " + detail;
   }
   return detail;
 }
@@ -44,6 +46,8 @@ std::string BuildError::debug_text() const {
       return "DuplicateState(" + debug_quoted(detail) + ")";
     case Kind::Paths:
       return "Paths(" + debug_quoted(detail) + ")";
+    case Kind::BridgeKey:
+      return "BridgeKey(" + debug_quoted(detail) + ")";
   }
   return debug_quoted(detail);
 }
@@ -99,9 +103,12 @@ std::expected<App, BuildError> Builder::build(AppManifest manifest) {
   auto paths = app_paths(manifest.settings.identifier);
   if (!paths) return std::unexpected(BuildError{Kind::Paths, paths.error().message});
 
-  detail::AppCore::Parts parts{std::move(manifest), std::move(*paths),          std::move(plugins),
-                               std::move(state),    std::move(invoke_handler_), std::move(setup_),
-                               std::move(backend_)};
+  auto key = bridge::BridgeKey::draw();
+  if (!key) return std::unexpected(BuildError{Kind::BridgeKey, key.error()});
+
+  detail::AppCore::Parts parts{
+      std::move(manifest),        std::move(*paths), std::move(plugins),  std::move(state),
+      std::move(invoke_handler_), std::move(setup_), std::move(backend_), std::move(*key)};
   plugins_.clear();
   state_.clear();
   auto core = std::make_shared<detail::AppCore>(std::move(parts));

@@ -21,9 +21,10 @@ namespace pexo::fw {
 using SetupHook = std::function<std::expected<void, std::string>(const AppHandle& app)>;
 
 struct BuildError {
-  enum class Kind { NoBackend, DuplicatePlugin, DuplicateState, Paths };
+  enum class Kind { NoBackend, DuplicatePlugin, DuplicateState, Paths, BridgeKey };
   Kind kind;
-  std::string detail;  // the plug-in's name, the state's type, the paths' error
+  // the plug-in's name, the state's type, the paths' error, the random source's error
+  std::string detail;
 
   // e.g. "plug-in `dialog` is added twice"
   [[nodiscard]] std::string message() const;
@@ -55,8 +56,9 @@ class Builder {
   // The platform: gtk::make_backend() in the program, HeadlessBackend in tests. Required.
   Builder& backend(std::unique_ptr<Backend> backend);
 
-  // Takes the manifest over. Fails without a backend, for a plug-in name or a
-  // state type given twice, or when the per-user folders cannot be named.
+  // Takes the manifest over and draws the bridge key. Fails without a backend,
+  // for a plug-in name or a state type given twice, when the per-user folders
+  // cannot be named, or when the system's random source fails.
   // Must be called on the thread that will run the loop.
   [[nodiscard]] std::expected<App, BuildError> build(AppManifest manifest);
 

@@ -7,6 +7,7 @@
 #include <nlohmann/json.hpp>
 #include <string>
 
+#include "framework/core/page_answer.hpp"
 #include "framework/core/webview_window.hpp"
 
 namespace pexo::fw {
@@ -23,6 +24,9 @@ class Reply {
 
   // `deliver` receives the one answer, on the thread that answers.
   explicit Reply(std::function<void(ReplyValue)> deliver);
+  // The same for the bridge: `deliver` receives the answer as the page will,
+  // serialised on the thread that answers.
+  [[nodiscard]] static Reply to_page(std::function<void(PageAnswer)> deliver);
   Reply(Reply&&) noexcept;
   Reply& operator=(Reply&&) noexcept;
   Reply(const Reply&) = delete;
@@ -33,12 +37,21 @@ class Reply {
   bool resolve(nlohmann::json value);
   bool reject(std::string text);
   bool send(ReplyValue value);
+  // Resolves with a value the caller has serialised already (valid JSON in
+  // UTF-8), so that a large answer (a 50 MB file as Base64) reaches the page
+  // without being parsed and written again. A JSON value deliverer receives
+  // it parsed; a text that does not parse then rejects with
+  // `invalid_json_text`.
+  bool resolve_json_text(std::string json_text);
+
+  static constexpr std::string_view invalid_json_text = "the reply is not valid JSON";
 
   // True once an answer has been sent (or the channel was moved from).
   [[nodiscard]] bool answered() const;
 
  private:
   struct State;
+  Reply() = default;
   std::unique_ptr<State> state_;
 };
 

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <utility>
 
+#include "framework/bridge/bridge_message.hpp"
+
 namespace pexo::fw::headless {
 namespace {
 
@@ -69,17 +71,110 @@ void HeadlessBackend::simulate_user_close(std::string_view label) {
 void HeadlessBackend::simulate_commit(std::string_view label, std::string url) {
   (void)do_post([this, label = std::string(label), url = std::move(url)] {
     WindowId id = 0;
+    std::string document;
     {
       std::lock_guard lock(mutex_);
       for (auto& record : records_) {
         if (record.settings.label == label && !record.closed) {
           record.url = url;
+          record.document = "document-" + std::to_string(next_document_++);
+          document = record.document;
           id = record.id;
         }
       }
     }
-    if (id != 0 && config_.address_committed) config_.address_committed(id, url);
+    if (id == 0) return;
+    if (config_.address_committed) config_.address_committed(id, url);
+    // The page script's first act in the new document.
+    if (config_.page_message) {
+      config_.page_message(PageMessage{
+          id, bridge::encode_announcement(config_.bridge_key, document), [](PageAnswer) {}});
+    }
   });
+}
+
+namespace {
+
+// The page's side of one message: the first answer, or none once every copy
+// of the sink is gone unanswered.
+struct AnswerSlot {
+  std::shared_ptr<std::promise<PageOutcome>> outcome;
+  bool answered = false;
+  AnswerSlot(const AnswerSlot&) = delete;
+  AnswerSlot& operator=(const AnswerSlot&) = delete;
+  explicit AnswerSlot(std::shared_ptr<std::promise<PageOutcome>> promise)
+      : outcome(std::move(promise)) {}
+  ~AnswerSlot() {
+    if (!answered) outcome->set_value(std::nullopt);
+  }
+};
+
+}  // namespace
+
+std::future<PageOutcome> HeadlessBackend::simulate_message(std::string_view label,
+                                                           std::string text) {
+  auto outcome = std::make_shared<std::promise<PageOutcome>>();
+  auto future = outcome->get_future();
+  const bool posted =
+      do_post([this, label = std::string(label), text = std::move(text), outcome]() mutable {
+        deliver_message(label, std::move(text), std::move(outcome));
+      });
+  if (!posted) outcome->set_value(std::nullopt);
+  return future;
+}
+
+std::future<PageOutcome> HeadlessBackend::simulate_call(std::string_view label, std::string command,
+                                                        nlohmann::json args,
+                                                        PageCallOptions options) {
+  auto outcome = std::make_shared<std::promise<PageOutcome>>();
+  auto future = outcome->get_future();
+  const bool posted =
+      do_post([this, label = std::string(label), command = std::move(command),
+               args = std::move(args), options = std::move(options), outcome]() mutable {
+        std::string document;
+        {
+          std::lock_guard lock(mutex_);
+          for (const auto& record : records_) {
+            if (record.settings.label == label && !record.closed) document = record.document;
+          }
+        }
+        std::string text = bridge::encode_call(options.key.value_or(config_.bridge_key),
+                                               options.document.value_or(document), command, args);
+        deliver_message(label, std::move(text), std::move(outcome));
+      });
+  if (!posted) outcome->set_value(std::nullopt);
+  return future;
+}
+
+void HeadlessBackend::deliver_message(std::string_view label, std::string text,
+                                      std::shared_ptr<std::promise<PageOutcome>> outcome) {
+  WindowId id = 0;
+  {
+    std::lock_guard lock(mutex_);
+    for (const auto& record : records_) {
+      if (record.settings.label == label && !record.closed) id = record.id;
+    }
+  }
+  auto slot = std::make_shared<AnswerSlot>(std::move(outcome));
+  if (id == 0 || !config_.page_message) return;  // dropped with the slot
+  config_.page_message(PageMessage{id, std::move(text), [this, slot](PageAnswer answer) {
+                                     if (slot->answered ||
+                                         std::this_thread::get_id() != loop_thread_) {
+                                       ++misdelivered_;
+                                       if (slot->answered) return;
+                                     }
+                                     slot->answered = true;
+                                     slot->outcome->set_value(std::move(answer));
+                                   }});
+}
+
+std::vector<std::string> HeadlessBackend::page_scripts() const {
+  std::lock_guard lock(mutex_);
+  return config_.page_scripts;
+}
+
+int HeadlessBackend::misdelivered_answers() const {
+  return misdelivered_.load();
 }
 
 std::optional<AssetResponse> HeadlessBackend::request_local(std::string_view path) const {
@@ -129,6 +224,7 @@ int HeadlessBackend::do_run(std::function<void()> on_ready) {
   {
     std::lock_guard lock(mutex_);
     running_ = true;
+    loop_thread_ = std::this_thread::get_id();
   }
   if (on_ready) on_ready();
   std::unique_lock lock(mutex_);

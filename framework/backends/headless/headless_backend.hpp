@@ -1,13 +1,17 @@
 // An in-memory backend for tests without a display: a real loop, windows as records.
 #pragma once
 
+#include <atomic>
 #include <condition_variable>
 #include <deque>
+#include <future>
 #include <map>
 #include <mutex>
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 #include "framework/backends/backend.hpp"
@@ -22,12 +26,23 @@ struct WindowRecord {
   std::vector<std::string> scripts;  // every script evaluated, in order
   std::vector<std::string> titles;   // every title set after creation, in order
   std::string url;                   // the last committed address
+  std::string document;              // the id its current document announced (after a commit)
   LogicalSize inner_size;            // settings.inner_size, never below the minimum
   bool devtools_open = false;
   int focus_requests = 0;
   bool close_requested = false;  // close() was called
   bool closed = false;
 };
+
+// How a simulated page call departs from what the page script sends.
+struct PageCallOptions {
+  std::optional<std::string> key;       // none: the application's own key
+  std::optional<std::string> document;  // none: the window's current document
+};
+
+// What the page received for one message: the answer, or none when the
+// bridge dropped it unanswered.
+using PageOutcome = std::optional<PageAnswer>;
 
 // Operations whose next call a test can make fail.
 enum class Operation { CreateWindow, SetTitle, Eval, OpenDevtools, Focus, Close };
@@ -53,8 +68,22 @@ class HeadlessBackend final : public Backend {
   // --- simulation (any thread; takes effect on the loop) ---
   // The user clicks the window's close button.
   void simulate_user_close(std::string_view label);
-  // The webview commits to a new address.
+  // The webview commits to a new address, and the new document's page
+  // script announces it to the bridge under a fresh id, as a real page does.
   void simulate_commit(std::string_view label, std::string url);
+  // The window's top frame posts `text` to the bridge's message handler. The
+  // future is ready once the bridge has answered, or with none once it has
+  // dropped the message (or there is no such open window).
+  [[nodiscard]] std::future<PageOutcome> simulate_message(std::string_view label, std::string text);
+  // The current document calls window.__PEXO__.invoke(command, args): the
+  // message as the page script writes it, with the application's key.
+  [[nodiscard]] std::future<PageOutcome> simulate_call(
+      std::string_view label, std::string command, nlohmann::json args = nlohmann::json::object(),
+      PageCallOptions options = {});
+  // The scripts the core asked to inject into every page, in order.
+  [[nodiscard]] std::vector<std::string> page_scripts() const;
+  // Answers given off the main thread, or more than once for one message.
+  [[nodiscard]] int misdelivered_answers() const;
   // Main thread: the response the local origin gives for this request path.
   [[nodiscard]] std::optional<AssetResponse> request_local(std::string_view path) const;
 
@@ -81,6 +110,9 @@ class HeadlessBackend final : public Backend {
   // The open record for `id`, or nullptr; mutex_ must be held.
   WindowRecord* open_record(WindowId id);
   void finish_close(WindowId id);
+  // On the loop: hands `text` to the core as posted by the window's page.
+  void deliver_message(std::string_view label, std::string text,
+                       std::shared_ptr<std::promise<PageOutcome>> outcome);
 
   mutable std::mutex mutex_;
   std::condition_variable wake_;
@@ -92,6 +124,9 @@ class HeadlessBackend final : public Backend {
   std::optional<int> quit_code_;
   std::vector<WindowRecord> records_;
   std::map<Operation, std::string> failures_;
+  int next_document_ = 1;
+  std::atomic<int> misdelivered_{0};
+  std::thread::id loop_thread_;
 };
 
 }  // namespace pexo::fw::headless
