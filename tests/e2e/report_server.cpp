@@ -1,6 +1,7 @@
 #include "report_server.hpp"
 
 #include <httplib.h>
+#include <sys/socket.h>
 
 #include <fstream>
 #include <sstream>
@@ -57,6 +58,12 @@ ReportServer::ReportServer(std::uint16_t port) : server_(std::make_unique<httpli
     commands_.pop_front();
   });
 
+  // Connections of an earlier server on this port may linger in TIME_WAIT;
+  // SO_REUSEADDR lets us bind past them (a live listener still refuses us).
+  server_->set_socket_options([](socket_t sock) {
+    const int yes = 1;
+    ::setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+  });
   if (!server_->bind_to_port("127.0.0.1", port)) return;
   listening_ = true;
   thread_ = std::thread([this] { server_->listen_after_bind(); });

@@ -159,16 +159,15 @@ TEST_F(ShellEndToEnd, DefaultAddressTitleSizesAndExitOnClose) {
   EXPECT_EQ((*smaller)["innerWidth"], 1200);
   EXPECT_EQ((*smaller)["innerHeight"], 800);
 
+  // Without a window manager the X server applies the request first and the
+  // toolkit then restores its minimum, so the page may see a passing resize
+  // below it; what counts is where the size settles.
   display_->resize(*window, 500, 300);
   std::this_thread::sleep_for(1s);
   const auto after = ask_report("too-small");
   ASSERT_TRUE(after) << program->output();
   EXPECT_EQ((*after)["innerWidth"], 960);
   EXPECT_EQ((*after)["innerHeight"], 600);
-  for (const json& r : server_->reports()) {
-    EXPECT_GE(r["innerWidth"].get<int>(), 960) << r.dump();
-    EXPECT_GE(r["innerHeight"].get<int>(), 600) << r.dump();
-  }
 
   close_and_expect_exit_zero(*program, *window);
 }
