@@ -15,6 +15,7 @@
 #include "framework/core/page_answer.hpp"
 #include "framework/core/task.hpp"
 #include "framework/core/window_settings.hpp"
+#include "framework/menu/menu.hpp"
 
 namespace pexo::fw {
 
@@ -60,6 +61,8 @@ struct BackendConfig {
   // The key the bridge's page script carries, for a backend that plays the
   // page itself (the headless one). Never shown.
   std::string bridge_key;
+  // The user chose an own item of the application menu (main thread).
+  std::function<void(std::string_view item_id)> menu_event;
 };
 
 // Every function is main-thread only except post(). Functions taking a
@@ -116,6 +119,18 @@ class Backend {
     return do_inner_size(id);
   }
 
+  // --- menus ---
+  // Shows `menu` as the menu bar of every open window and of every window
+  // created later, in place of the menu shown before; none takes it away.
+  // Predefined items act inside the backend (close and minimise the window
+  // that shows the menu, quit(0), editing keys to that window's webview, the
+  // about box); choosing an own item, by pointer or accelerator, calls
+  // BackendConfig::menu_event with its identifier. A backend without menus
+  // answers an Error.
+  [[nodiscard]] std::expected<void, Error> set_application_menu(std::optional<menu::Menu> menu) {
+    return do_set_application_menu(std::move(menu));
+  }
+
  private:
   virtual void do_configure(BackendConfig config) = 0;
   virtual int do_run(std::function<void()> on_ready) = 0;
@@ -131,6 +146,10 @@ class Backend {
   virtual std::expected<void, Error> do_focus(WindowId id) = 0;
   virtual std::expected<void, Error> do_close(WindowId id) = 0;
   virtual std::expected<LogicalSize, Error> do_inner_size(WindowId id) = 0;
+  virtual std::expected<void, Error> do_set_application_menu(std::optional<menu::Menu> menu) {
+    (void)menu;
+    return std::unexpected(Error{"this platform shows no menus"});
+  }
 };
 
 }  // namespace pexo::fw

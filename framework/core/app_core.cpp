@@ -50,6 +50,7 @@ void AppCore::configure_backend() {
   }
   config.page_message = [this](PageMessage message) { on_page_message(std::move(message)); };
   config.bridge_key = std::string(bridge_key.text());
+  config.menu_event = [this](std::string_view item_id) { on_menu_event(item_id); };
   backend->configure(std::move(config));
 }
 

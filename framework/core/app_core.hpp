@@ -67,6 +67,8 @@ class AppCore : public std::enable_shared_from_this<AppCore> {
   // (bridge_dispatch.cpp).
   void on_page_message(PageMessage message);
   void emit(const RunEvent& event);
+  // Main thread: an own item of the application menu was chosen (app_menu.cpp).
+  void on_menu_event(std::string_view item_id);
 
   // Fixed after build.
   const std::thread::id main_thread_ = std::this_thread::get_id();
@@ -92,6 +94,11 @@ class AppCore : public std::enable_shared_from_this<AppCore> {
   RunHandler run_handler;  // set by App::run, read on the main thread
   std::atomic<bool> has_run{false};
   std::atomic<bool> loop_ended{false};
+
+  // The application menu (main thread) and the menu-event listeners (under menu_mutex).
+  std::optional<menu::Menu> application_menu;
+  std::mutex menu_mutex;
+  std::vector<MenuEventListener> menu_listeners;
 
  private:
   std::optional<Image> default_icon_;

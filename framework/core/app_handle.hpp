@@ -1,6 +1,8 @@
 // A cheap, copyable handle to the running application, usable from any thread.
 #pragma once
 
+#include <expected>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -11,8 +13,10 @@
 #include <vector>
 
 #include "framework/core/app_paths.hpp"
+#include "framework/core/error.hpp"
 #include "framework/core/fatal.hpp"
 #include "framework/core/task.hpp"
+#include "framework/menu/menu.hpp"
 
 namespace pexo::fw {
 
@@ -28,6 +32,10 @@ struct PackageIdentity;
 class Plugin;
 class TaskRuntime;
 class WebviewWindow;
+class AppHandle;
+
+// Receives every menu event of the application, on the main thread.
+using MenuEventListener = std::function<void(const AppHandle& app, const menu::MenuEvent& event)>;
 
 // Exclusive access to the permission authority; the lock is held while this lives.
 class AuthorityLock {
@@ -92,6 +100,13 @@ class AppHandle {
 
   // Ends the event loop with `code` (through the main thread). Any thread.
   void exit(int code) const;
+
+  // The application menu (app_menu.cpp): shown on every window, and on the
+  // windows created later. Main thread only. Returns the menu it replaces
+  // (none the first time), or the backend's error, the old menu staying.
+  [[nodiscard]] std::expected<std::optional<menu::Menu>, Error> set_menu(menu::Menu menu) const;
+  // Adds a listener for every menu event from now on. Any thread.
+  void on_menu_event(MenuEventListener listener) const;
 
   [[nodiscard]] const std::shared_ptr<detail::AppCore>& core() const { return core_; }
 

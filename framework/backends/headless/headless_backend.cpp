@@ -357,4 +357,78 @@ std::expected<LogicalSize, Error> HeadlessBackend::do_inner_size(WindowId id) {
   return record->inner_size;
 }
 
+std::optional<menu::Menu> HeadlessBackend::application_menu() const {
+  std::lock_guard lock(mutex_);
+  return menu_;
+}
+
+int HeadlessBackend::menu_changes() const {
+  std::lock_guard lock(mutex_);
+  return menu_changes_;
+}
+
+void HeadlessBackend::simulate_menu_event(std::string item_id) {
+  (void)do_post([this, item_id = std::move(item_id)] {
+    if (config_.menu_event) config_.menu_event(item_id);
+  });
+}
+
+void HeadlessBackend::simulate_predefined(std::string_view label, menu::PredefinedKind kind) {
+  (void)do_post([this, label = std::string(label), kind] {
+    WindowId id = 0;
+    std::optional<menu::PredefinedItem> item;
+    {
+      std::lock_guard lock(mutex_);
+      for (const auto& record : records_) {
+        if (record.settings.label == label && !record.closed) id = record.id;
+      }
+      if (menu_) {
+        for (const auto& submenu : menu_->submenus) {
+          for (const auto& entry : submenu.entries) {
+            const auto* found = std::get_if<menu::PredefinedItem>(&entry);
+            if (found != nullptr && found->kind == kind && !item) item = *found;
+          }
+        }
+      }
+    }
+    if (id != 0 && item) act_predefined(id, *item);
+  });
+}
+
+void HeadlessBackend::act_predefined(WindowId id, const menu::PredefinedItem& item) {
+  using menu::PredefinedKind;
+  switch (item.kind) {
+    case PredefinedKind::CloseWindow:
+      (void)do_close(id);
+      return;
+    case PredefinedKind::Quit:
+      do_quit(0);
+      return;
+    default:
+      break;
+  }
+  std::lock_guard lock(mutex_);
+  WindowRecord* record = open_record(id);
+  if (record == nullptr) return;
+  if (const auto keystroke = menu::injected_keystroke(item.kind)) {
+    record->keystrokes.push_back(menu::to_text(*keystroke));
+  } else if (item.kind == PredefinedKind::Minimize) {
+    ++record->minimize_requests;
+  } else if (item.kind == PredefinedKind::Maximize) {
+    ++record->maximize_requests;
+  } else if (item.kind == PredefinedKind::About) {
+    const menu::AboutMetadata about = item.about.value_or(menu::AboutMetadata{});
+    record->about_boxes.push_back({menu::about_title(about), menu::about_lines(about)});
+  }
+}
+
+std::expected<void, Error> HeadlessBackend::do_set_application_menu(
+    std::optional<menu::Menu> menu) {
+  if (auto failure = take_failure(Operation::SetMenu)) return std::unexpected(*failure);
+  std::lock_guard lock(mutex_);
+  menu_ = std::move(menu);
+  ++menu_changes_;
+  return {};
+}
+
 }  // namespace pexo::fw::headless

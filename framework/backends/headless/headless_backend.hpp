@@ -32,6 +32,15 @@ struct WindowRecord {
   int focus_requests = 0;
   bool close_requested = false;  // close() was called
   bool closed = false;
+  // What the predefined items of the application menu did to this window.
+  std::vector<std::string> keystrokes;  // editing keys sent to its webview, "Ctrl+Z"
+  int minimize_requests = 0;
+  int maximize_requests = 0;
+  struct AboutBox {
+    std::string title;
+    std::vector<std::string> lines;
+  };
+  std::vector<AboutBox> about_boxes;  // shown over this window
 };
 
 // How a simulated page call departs from what the page script sends.
@@ -45,7 +54,7 @@ struct PageCallOptions {
 using PageOutcome = std::optional<PageAnswer>;
 
 // Operations whose next call a test can make fail.
-enum class Operation { CreateWindow, SetTitle, Eval, OpenDevtools, Focus, Close };
+enum class Operation { CreateWindow, SetTitle, Eval, OpenDevtools, Focus, Close, SetMenu };
 
 // Inspection and simulation functions are thread-safe. Simulations act like
 // the user or the page: they go through the loop (posted), as real events do.
@@ -84,6 +93,15 @@ class HeadlessBackend final : public Backend {
   [[nodiscard]] std::vector<std::string> page_scripts() const;
   // Answers given off the main thread, or more than once for one message.
   [[nodiscard]] int misdelivered_answers() const;
+  // The application menu as last set, and how often it was set.
+  [[nodiscard]] std::optional<menu::Menu> application_menu() const;
+  [[nodiscard]] int menu_changes() const;
+  // A menu event with this identifier, as the platform delivers when the user
+  // chooses an own item (any text is delivered, as it stands).
+  void simulate_menu_event(std::string item_id);
+  // The user chooses the predefined item of `kind` in the application menu of
+  // the window with this label; nothing when the menu holds no such item.
+  void simulate_predefined(std::string_view label, menu::PredefinedKind kind);
   // Main thread: the response the local origin gives for this request path.
   [[nodiscard]] std::optional<AssetResponse> request_local(std::string_view path) const;
 
@@ -105,6 +123,9 @@ class HeadlessBackend final : public Backend {
   std::expected<void, Error> do_focus(WindowId id) override;
   std::expected<void, Error> do_close(WindowId id) override;
   std::expected<LogicalSize, Error> do_inner_size(WindowId id) override;
+  std::expected<void, Error> do_set_application_menu(std::optional<menu::Menu> menu) override;
+  // On the loop: what the predefined item does to the window `id`.
+  void act_predefined(WindowId id, const menu::PredefinedItem& item);
 
   [[nodiscard]] std::optional<Error> take_failure(Operation operation);
   // The open record for `id`, or nullptr; mutex_ must be held.
@@ -127,6 +148,8 @@ class HeadlessBackend final : public Backend {
   int next_document_ = 1;
   std::atomic<int> misdelivered_{0};
   std::thread::id loop_thread_;
+  std::optional<menu::Menu> menu_;
+  int menu_changes_ = 0;
 };
 
 }  // namespace pexo::fw::headless
