@@ -16,6 +16,7 @@
 #include "framework/core/task.hpp"
 #include "framework/core/window_settings.hpp"
 #include "framework/menu/menu.hpp"
+#include "framework/plugins/dialog_request.hpp"
 
 namespace pexo::fw {
 
@@ -119,6 +120,28 @@ class Backend {
     return do_inner_size(id);
   }
 
+  // --- dialogs and window state, for the plug-ins ---
+  // Each dialog shows and returns at once; `done` is called once, on the main
+  // thread, through the loop, when the user closes it. Several may be open at
+  // once, each answering its own `done`. A dialog still open when the loop
+  // ends is closed and its `done` destroyed uncalled. A backend without
+  // dialogs answers an Error.
+  using FileDialogDone = std::function<void(std::optional<dialog::FileChoice> choice)>;
+  using MessageDialogDone = std::function<void(dialog::MessageAnswer answer)>;
+  [[nodiscard]] std::expected<void, Error> show_file_dialog(dialog::FileDialogOptions options,
+                                                            FileDialogDone done) {
+    return do_show_file_dialog(std::move(options), std::move(done));
+  }
+  [[nodiscard]] std::expected<void, Error> show_message_dialog(dialog::MessageDialogOptions options,
+                                                               MessageDialogDone done) {
+    return do_show_message_dialog(std::move(options), std::move(done));
+  }
+  // Maximises the window, or restores it when it is maximised.
+  [[nodiscard]] std::expected<void, Error> toggle_maximize(WindowId id) {
+    return do_toggle_maximize(id);
+  }
+  [[nodiscard]] std::expected<bool, Error> is_maximized(WindowId id) { return do_is_maximized(id); }
+
   // --- menus ---
   // Shows `menu` as the menu bar of every open window and of every window
   // created later, in place of the menu shown before; none takes it away.
@@ -146,6 +169,26 @@ class Backend {
   virtual std::expected<void, Error> do_focus(WindowId id) = 0;
   virtual std::expected<void, Error> do_close(WindowId id) = 0;
   virtual std::expected<LogicalSize, Error> do_inner_size(WindowId id) = 0;
+  virtual std::expected<void, Error> do_show_file_dialog(dialog::FileDialogOptions options,
+                                                         FileDialogDone done) {
+    (void)options;
+    (void)done;
+    return std::unexpected(Error{"this platform shows no dialogs"});
+  }
+  virtual std::expected<void, Error> do_show_message_dialog(dialog::MessageDialogOptions options,
+                                                            MessageDialogDone done) {
+    (void)options;
+    (void)done;
+    return std::unexpected(Error{"this platform shows no dialogs"});
+  }
+  virtual std::expected<void, Error> do_toggle_maximize(WindowId id) {
+    (void)id;
+    return std::unexpected(Error{"this platform cannot maximise windows"});
+  }
+  virtual std::expected<bool, Error> do_is_maximized(WindowId id) {
+    (void)id;
+    return std::unexpected(Error{"this platform cannot maximise windows"});
+  }
   virtual std::expected<void, Error> do_set_application_menu(std::optional<menu::Menu> menu) {
     (void)menu;
     return std::unexpected(Error{"this platform shows no menus"});
