@@ -15,8 +15,10 @@
 #include <thread>
 #include <vector>
 
+#include "accessible_documents.hpp"
 #include "program_process.hpp"
 #include "report_server.hpp"
+#include "session_bus.hpp"
 #include "x11_windows.hpp"
 
 namespace pexo::e2e {
@@ -63,9 +65,17 @@ class ShellEndToEnd : public ::testing::Test {
   }
 
   // Starts the program; `app_url` none leaves PEXO_APP_URL unset.
+  struct Options {
+    std::vector<std::string> args{};
+    bool display = true;
+    std::string session_bus{};  // "" for a private one of its own
+  };
+
+  std::unique_ptr<ProgramProcess> start(const std::optional<std::string>& app_url) {
+    return start(app_url, Options{});
+  }
   std::unique_ptr<ProgramProcess> start(const std::optional<std::string>& app_url,
-                                        const std::vector<std::string>& args = {},
-                                        bool with_display = true) {
+                                        const Options& options) {
     homes_.push_back(std::make_unique<TempHome>());
     const auto& root = homes_.back()->root();
     std::map<std::string, std::string> env = {
@@ -75,16 +85,23 @@ class ShellEndToEnd : public ::testing::Test {
         {"XDG_DATA_HOME", (root / "data").string()},
         {"XDG_CACHE_HOME", (root / "cache").string()},
         {"XDG_RUNTIME_DIR", (root / "runtime").string()},
-        // No session bus here: keep GTK from looking for the accessibility bus.
-        {"NO_AT_BRIDGE", "1"},
     };
     for (const char* name : {"PATH", "LANG", "ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS"}) {
       if (const char* value = std::getenv(name)) env[name] = value;
     }
     if (app_url) env["PEXO_APP_URL"] = *app_url;
-    if (!with_display) env.erase("DISPLAY");
+    if (!options.display) env.erase("DISPLAY");
+    // Without a session bus the toolkit would launch one of its own that
+    // outlives the program; a private one goes with the test.
+    std::string bus = options.session_bus;
+    if (bus.empty()) {
+      buses_.push_back(std::make_unique<SessionBus>((root / "runtime").string()));
+      bus = buses_.back()->address();
+      EXPECT_FALSE(bus.empty()) << buses_.back()->output();
+    }
+    env["DBUS_SESSION_BUS_ADDRESS"] = bus;
     reports_before_start_ = server_->report_count();
-    auto process = std::make_unique<ProgramProcess>(PEXO_PROGRAM, args, env);
+    auto process = std::make_unique<ProgramProcess>(PEXO_PROGRAM, options.args, env);
     EXPECT_TRUE(process->started()) << "cannot start " << PEXO_PROGRAM;
     return process;
   }
@@ -128,6 +145,7 @@ class ShellEndToEnd : public ::testing::Test {
   std::optional<X11Display> display_;
   std::unique_ptr<ReportServer> server_;
   std::vector<std::unique_ptr<TempHome>> homes_;
+  std::vector<std::unique_ptr<SessionBus>> buses_;  // ended before their homes go
   // Reports that came in before the last start belong to an earlier instance.
   std::size_t reports_before_start_ = 0;
 };
@@ -247,8 +265,38 @@ TEST_F(ShellEndToEnd, UnparsableAddressStopsWithoutWindow) {
   }
 }
 
+// The page that ships inside the program: a page that goes to the local origin
+// gets it. It cannot report back, so it is read through the accessibility tree.
+TEST_F(ShellEndToEnd, PageGoingToTheLocalOriginGetsTheStartPage) {
+  homes_.push_back(std::make_unique<TempHome>());
+  const SessionBus bus((homes_.back()->root() / "runtime").string());
+  ASSERT_FALSE(bus.address().empty()) << bus.output();
+  const AccessibleDocuments documents(bus.address());
+
+  auto program = start(std::nullopt, Options{.session_bus = bus.address()});
+  ASSERT_TRUE(wait_load("http://localhost:3000/dashboard")) << program->output();
+  const auto window = wait_window(*program, 10s);
+  ASSERT_TRUE(window);
+
+  server_->send_command(json{{"navigate", "pexo://localhost/"}});
+  std::optional<DocumentView> start_page;
+  const auto deadline = std::chrono::steady_clock::now() + 20s;
+  while (!start_page && std::chrono::steady_clock::now() < deadline) {
+    for (const DocumentView& doc : documents.of(program->pid())) {
+      if (doc.uri == "pexo://localhost/" && !doc.text.empty()) start_page = doc;
+    }
+    std::this_thread::sleep_for(200ms);
+  }
+  ASSERT_TRUE(start_page) << program->output();
+  EXPECT_EQ(start_page->title, "Pexo Ravude");
+  EXPECT_EQ(start_page->text, "Loading\u2026");
+  // The window keeps the program's title whatever the page's is.
+  EXPECT_EQ(display_->title(*window), "Pexo Ravude");
+  close_and_expect_exit_zero(*program, *window);
+}
+
 TEST_F(ShellEndToEnd, NoDisplayIsFatal) {
-  auto program = start(std::nullopt, {}, false);
+  auto program = start(std::nullopt, Options{.display = false});
   const auto status = program->wait_exit(kExitTimeout);
   ASSERT_TRUE(status) << program->output();
   EXPECT_TRUE(status->signaled && status->signal == SIGABRT) << status->describe();
