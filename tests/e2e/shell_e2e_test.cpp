@@ -68,7 +68,8 @@ class ShellEndToEnd : public ::testing::Test {
   struct Options {
     std::vector<std::string> args{};
     bool display = true;
-    std::string session_bus{};  // "" for a private one of its own
+    std::string session_bus{};       // "" for a private one of its own
+    const TempHome* home = nullptr;  // nullptr for new folders of its own
   };
 
   std::unique_ptr<ProgramProcess> start(const std::optional<std::string>& app_url) {
@@ -76,8 +77,8 @@ class ShellEndToEnd : public ::testing::Test {
   }
   std::unique_ptr<ProgramProcess> start(const std::optional<std::string>& app_url,
                                         const Options& options) {
-    homes_.push_back(std::make_unique<TempHome>());
-    const auto& root = homes_.back()->root();
+    if (options.home == nullptr) homes_.push_back(std::make_unique<TempHome>());
+    const auto& root = options.home != nullptr ? options.home->root() : homes_.back()->root();
     std::map<std::string, std::string> env = {
         {"DISPLAY", std::getenv("DISPLAY")},
         {"HOME", (root / "home").string()},
@@ -263,6 +264,29 @@ TEST_F(ShellEndToEnd, UnparsableAddressStopsWithoutWindow) {
         << output;
     EXPECT_TRUE(server_->requested_paths().empty());
   }
+}
+
+// The program ends right after its loop, without tearing itself down; what
+// the webview stored by then (the session cookie) is there at the next start.
+TEST_F(ShellEndToEnd, CookieSurvivesCloseAndRestart) {
+  auto first = start(std::nullopt);
+  ASSERT_TRUE(wait_load("http://localhost:3000/dashboard")) << first->output();
+  const TempHome* home = homes_.back().get();
+  server_->send_command(json{{"cookie", "session=abc123; Path=/; SameSite=Lax; Max-Age=3600"}});
+  const auto set = ask_report("cookie-set");
+  ASSERT_TRUE(set);
+  EXPECT_EQ((*set)["cookie"], "session=abc123");
+  const auto first_window = wait_window(*first, 10s);
+  ASSERT_TRUE(first_window);
+  close_and_expect_exit_zero(*first, *first_window);
+
+  auto second = start(std::nullopt, Options{.home = home});
+  const auto loaded = wait_load("http://localhost:3000/dashboard");
+  ASSERT_TRUE(loaded) << second->output();
+  EXPECT_EQ((*loaded)["cookie"], "session=abc123");
+  const auto second_window = wait_window(*second, 10s);
+  ASSERT_TRUE(second_window);
+  close_and_expect_exit_zero(*second, *second_window);
 }
 
 // The page that ships inside the program: a page that goes to the local origin

@@ -8,6 +8,7 @@ function report(kind) {
     title: document.title,
     innerWidth: window.innerWidth,
     innerHeight: window.innerHeight,
+    cookie: document.cookie,
   });
   fetch('/report', {method: 'POST', headers: {'Content-Type': 'application/json'}, body})
       .catch(() => {});
@@ -22,6 +23,7 @@ async function followCommands() {
         location.href = command.navigate;
         return;
       }
+      if (command && command.cookie) document.cookie = command.cookie;
       if (command && command.report) report(command.report);
     } catch (e) {
       // The server may be gone at the end of a test.
