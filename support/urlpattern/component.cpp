@@ -43,7 +43,8 @@ bool Component::matches(std::string_view input) const noexcept {
     case Matcher::Engine:
       break;
   }
-  return regular_expression->matches(input);
+  const regex::Regex* expression = engine();
+  return expression != nullptr && expression->matches(input);
 }
 
 std::optional<ComponentResult> Component::exec(std::string_view input) const {
@@ -53,7 +54,9 @@ std::optional<ComponentResult> Component::exec(std::string_view input) const {
     if (matcher == Matcher::FullWildcard) result.groups.emplace_back(group_names[0], result.input);
     return result;
   }
-  std::optional<std::vector<regex::Capture>> captures = regular_expression->exec(input);
+  const regex::Regex* expression = engine();
+  if (expression == nullptr) return std::nullopt;
+  std::optional<std::vector<regex::Capture>> captures = expression->exec(input);
   if (!captures) return std::nullopt;
   for (std::size_t i = 0; i < group_names.size(); ++i) {
     const std::size_t capture = group_captures[i];
@@ -71,16 +74,9 @@ std::expected<Component, Error> compile_component(std::string_view input, Encodi
   std::expected<PartList, Error> parts = parse_pattern_string(input, options, encode);
   if (!parts) return std::unexpected(parts.error());
   RegularExpression generated = generate_regular_expression(*parts, options);
-  std::expected<regex::Regex, regex::Error> compiled =
-      regex::Regex::compile(generated.source, {.ignore_case = options.ignore_case});
-  if (!compiled) {
-    return std::unexpected(
-        Error{"invalid pattern \"" + std::string(input) + "\": " + compiled.error().message});
-  }
 
   Component component;
   component.pattern_string = generate_pattern_string(*parts, options);
-  component.regular_expression = std::move(*compiled);
   component.group_names = std::move(generated.names);
   component.ignore_case = options.ignore_case;
 
@@ -106,6 +102,21 @@ std::expected<Component, Error> compile_component(std::string_view input, Encodi
              parts->front().prefix.empty() && parts->front().suffix.empty()) {
     component.matcher = Matcher::FullWildcard;
   }
+
+  const regex::Flags flags{.ignore_case = options.ignore_case};
+  if (component.matcher != Matcher::Engine) {
+    // An escaped text or "(.*)": nothing the page wrote reaches the engine,
+    // so it cannot fail to compile, and most inputs never need it.
+    component.regular_expression = LazyRegex(std::move(generated.source), flags);
+    return component;
+  }
+  std::expected<regex::Regex, regex::Error> compiled =
+      regex::Regex::compile(generated.source, flags);
+  if (!compiled) {
+    return std::unexpected(
+        Error{"invalid pattern \"" + std::string(input) + "\": " + compiled.error().message});
+  }
+  component.regular_expression = LazyRegex(std::move(*compiled));
   return component;
 }
 

@@ -9,8 +9,8 @@
 #include <string_view>
 #include <vector>
 
-#include "regex/regex.hpp"
 #include "urlpattern/error.hpp"
+#include "urlpattern/lazy_regex.hpp"
 #include "urlpattern/part.hpp"
 #include "urlpattern/pattern_parser.hpp"
 #include "urlpattern/urlpattern.hpp"
@@ -27,7 +27,9 @@ enum class Matcher : std::uint8_t {
 
 struct Component {
   std::string pattern_string;
-  std::optional<regex::Regex> regular_expression;
+  // Compiled when the component is, for the engine matcher; for the other
+  // two only when an input outside their fast path first needs it.
+  LazyRegex regular_expression;
   std::vector<std::string> group_names;
   std::vector<std::size_t> group_captures;  // the capture number of each named group
   bool has_regexp_groups = false;
@@ -39,6 +41,10 @@ struct Component {
   // engine-free matchers.
   [[nodiscard]] bool matches(std::string_view input) const noexcept;
   [[nodiscard]] std::optional<ComponentResult> exec(std::string_view input) const;
+
+  // The component's regular expression, compiled on first use; null only
+  // when compiling it failed for want of memory.
+  [[nodiscard]] const regex::Regex* engine() const noexcept { return regular_expression.get(); }
 };
 
 // The standard's "compile a component". `input` must be valid UTF-8.

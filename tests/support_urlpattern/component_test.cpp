@@ -51,7 +51,8 @@ TEST_P(FastPathTable, AgreesWithTheRegularExpression) {
   ASSERT_TRUE(component) << component.error().message;
   EXPECT_EQ(component->matcher, c.matcher);
   for (const std::string& input : kInputs) {
-    const bool engine = component->regular_expression->matches(input);
+    ASSERT_NE(component->engine(), nullptr);
+    const bool engine = component->engine()->matches(input);
     EXPECT_EQ(component->matches(input), engine) << c.pattern << " on \"" << input << "\"";
     std::optional<ComponentResult> result = component->exec(input);
     EXPECT_EQ(result.has_value(), engine) << c.pattern << " on \"" << input << "\"";
