@@ -107,8 +107,13 @@ std::expected<void, Error> GtkBackend::do_create_window(WindowId id,
   events.committed = [this, id](std::string_view url) {
     if (config_.address_committed) config_.address_committed(id, url);
   };
-  windows_.emplace(id, std::make_unique<NativeWindow>(context_->get(), settings,
-                                                      default_icon_.get(), std::move(events)));
+  events.page_message = [this, id](std::string text, WebviewBridge::Answer answer) {
+    if (config_.page_message)
+      config_.page_message(PageMessage{id, std::move(text), std::move(answer)});
+  };
+  windows_.emplace(id,
+                   std::make_unique<NativeWindow>(context_->get(), settings, default_icon_.get(),
+                                                  config_.page_scripts, std::move(events)));
   return {};
 }
 

@@ -24,14 +24,20 @@ std::string valid_utf8(std::string_view text) {
 }  // namespace
 
 NativeWindow::NativeWindow(WebKitWebContext* context, const WindowSettings& settings,
-                           GdkPixbuf* icon, Events events)
+                           GdkPixbuf* icon, const std::vector<std::string>& page_scripts,
+                           Events events)
     : events_(std::move(events)),
       devtools_(settings.devtools),
       zoom_hotkeys_(settings.zoom_hotkeys),
       window_(GObjectPtr<GtkWidget>::share(gtk_window_new(GTK_WINDOW_TOPLEVEL))),
       menu_slot_(GObjectPtr<GtkWidget>::share(gtk_box_new(GTK_ORIENTATION_VERTICAL, 0))),
-      webview_(GObjectPtr<GtkWidget>::share(
-          GTK_WIDGET(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context, nullptr)))) {
+      webview_(GObjectPtr<GtkWidget>::share(GTK_WIDGET(g_object_new(
+          WEBKIT_TYPE_WEB_VIEW, "web-context", context, "user-content-manager",
+          GObjectPtr<WebKitUserContentManager>::adopt(webkit_user_content_manager_new()).get(),
+          nullptr)))) {
+  // Before the first load, so that its document has the scripts too.
+  bridge_.emplace(webkit_web_view_get_user_content_manager(webview()), page_scripts,
+                  events_.page_message);
   GtkWidget* column = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
   gtk_box_pack_start(GTK_BOX(column), menu_slot_.get(), FALSE, FALSE, 0);
   gtk_box_pack_start(GTK_BOX(column), webview_.get(), TRUE, TRUE, 0);

@@ -5,10 +5,13 @@
 #include <webkit2/webkit2.h>
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "framework/backends/gtk/gobject_ptr.hpp"
+#include "framework/backends/gtk/gtk_bridge.hpp"
 #include "framework/core/window_settings.hpp"
 
 namespace pexo::fw::gtk {
@@ -23,12 +26,15 @@ class NativeWindow {
     std::function<void()> destroyed;
     // The webview committed to a new address.
     std::function<void(std::string_view url)> committed;
+    // A page script posted a message to the bridge.
+    WebviewBridge::OnMessage page_message;
   };
 
-  // Creates and shows the window and starts loading settings.url.
+  // Creates and shows the window and starts loading settings.url, with
+  // `page_scripts` at document start in the top frame of every page.
   // `icon` may be null (no icon).
   NativeWindow(WebKitWebContext* context, const WindowSettings& settings, GdkPixbuf* icon,
-               Events events);
+               const std::vector<std::string>& page_scripts, Events events);
   NativeWindow(const NativeWindow&) = delete;
   NativeWindow& operator=(const NativeWindow&) = delete;
   // Destroys the GTK window if it still exists, without reporting it.
@@ -71,6 +77,7 @@ class NativeWindow {
   GObjectPtr<GtkWidget> window_;
   GObjectPtr<GtkWidget> menu_slot_;
   GObjectPtr<GtkWidget> webview_;
+  std::optional<WebviewBridge> bridge_;
   SourcePtr close_request_;
   // Declared last: disconnected before the widgets are released.
   SignalConnection destroy_handler_;
