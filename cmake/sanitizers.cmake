@@ -5,8 +5,10 @@ endif()
 if(PEXO_FUZZ)
   # Instrument everything for coverage; the fuzz targets add -fsanitize=fuzzer at
   # link time. The build uses GCC's standard library like every other build, so
-  # the libFuzzer runtime (built against it) and the code share one library.
+  # the libFuzzer runtime (built against it) and the code share one library. Its
+  # assertions check every span and vector index, so a read past a sub-span of
+  # the input is found even where it stays inside the input's allocation.
   add_compile_options(-fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=undefined
-                      -fno-omit-frame-pointer)
+                      -fno-omit-frame-pointer -D_GLIBCXX_ASSERTIONS)
   add_link_options(-fsanitize=address,undefined)
 endif()
