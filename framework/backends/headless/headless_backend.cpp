@@ -246,8 +246,14 @@ int HeadlessBackend::do_run(std::function<void()> on_ready) {
   std::deque<Task> dropped;
   dropped.swap(queue_);
   const int code = *quit_code_;
+  // Dialogs still open close with the loop; their callers learn so from the
+  // destroyed callbacks.
+  std::map<int, std::variant<FileDialogDone, MessageDialogDone>> closed_dialogs;
+  closed_dialogs.swap(open_dialogs_);
+  for (auto& record : dialogs_) record.open = false;
   lock.unlock();
   dropped.clear();
+  closed_dialogs.clear();
   return code;
 }
 
@@ -429,6 +435,127 @@ std::expected<void, Error> HeadlessBackend::do_set_application_menu(
   menu_ = std::move(menu);
   ++menu_changes_;
   return {};
+}
+
+}  // namespace pexo::fw::headless
+
+namespace pexo::fw::headless {
+
+void HeadlessBackend::queue_file_answer(std::optional<dialog::FileChoice> answer) {
+  std::lock_guard lock(mutex_);
+  file_answers_.push_back(std::move(answer));
+}
+
+void HeadlessBackend::queue_message_answer(dialog::MessageAnswer answer) {
+  std::lock_guard lock(mutex_);
+  message_answers_.push_back(answer);
+}
+
+std::vector<DialogRecord> HeadlessBackend::dialogs() const {
+  std::lock_guard lock(mutex_);
+  return dialogs_;
+}
+
+bool HeadlessBackend::wait_dialogs(std::size_t count, std::chrono::milliseconds timeout) const {
+  std::unique_lock lock(mutex_);
+  return dialog_shown_.wait_for(lock, timeout, [&] { return dialogs_.size() >= count; });
+}
+
+bool HeadlessBackend::answer_file_dialog(int id, std::optional<dialog::FileChoice> answer) {
+  {
+    std::lock_guard lock(mutex_);
+    const auto found = open_dialogs_.find(id);
+    if (found == open_dialogs_.end() || !std::holds_alternative<FileDialogDone>(found->second)) {
+      return false;
+    }
+  }
+  return do_post([this, id, answer = std::move(answer)]() mutable { close_dialog(id, answer); });
+}
+
+bool HeadlessBackend::answer_message_dialog(int id, dialog::MessageAnswer answer) {
+  {
+    std::lock_guard lock(mutex_);
+    const auto found = open_dialogs_.find(id);
+    if (found == open_dialogs_.end() || !std::holds_alternative<MessageDialogDone>(found->second)) {
+      return false;
+    }
+  }
+  return do_post([this, id, answer] { close_dialog(id, answer); });
+}
+
+int HeadlessBackend::open_dialog(DialogRecord::Options options,
+                                 std::variant<FileDialogDone, MessageDialogDone> done) {
+  std::optional<std::variant<std::optional<dialog::FileChoice>, dialog::MessageAnswer>> scripted;
+  int id = 0;
+  {
+    std::lock_guard lock(mutex_);
+    id = static_cast<int>(dialogs_.size()) + 1;
+    const bool file = std::holds_alternative<FileDialogDone>(done);
+    if (file && !file_answers_.empty()) {
+      scripted = std::move(file_answers_.front());
+      file_answers_.pop_front();
+    } else if (!file && !message_answers_.empty()) {
+      scripted = message_answers_.front();
+      message_answers_.pop_front();
+    }
+    dialogs_.push_back(DialogRecord{id, std::move(options), true});
+    open_dialogs_.emplace(id, std::move(done));
+  }
+  dialog_shown_.notify_all();
+  if (scripted) {
+    (void)do_post(
+        [this, id, answer = std::move(*scripted)]() mutable { close_dialog(id, answer); });
+  }
+  return id;
+}
+
+void HeadlessBackend::close_dialog(
+    int id, std::variant<std::optional<dialog::FileChoice>, dialog::MessageAnswer> answer) {
+  std::variant<FileDialogDone, MessageDialogDone> done;
+  {
+    std::lock_guard lock(mutex_);
+    const auto found = open_dialogs_.find(id);
+    if (found == open_dialogs_.end()) return;
+    done = std::move(found->second);
+    open_dialogs_.erase(found);
+    dialogs_[static_cast<std::size_t>(id - 1)].open = false;
+  }
+  if (auto* file = std::get_if<FileDialogDone>(&done)) {
+    if (auto* choice = std::get_if<std::optional<dialog::FileChoice>>(&answer); choice && *file) {
+      (*file)(std::move(*choice));
+    }
+  } else if (auto* message = std::get_if<MessageDialogDone>(&done)) {
+    if (auto* pressed = std::get_if<dialog::MessageAnswer>(&answer); pressed && *message) {
+      (*message)(*pressed);
+    }
+  }
+}
+
+std::expected<void, Error> HeadlessBackend::do_show_file_dialog(dialog::FileDialogOptions options,
+                                                                FileDialogDone done) {
+  (void)open_dialog(std::move(options), std::move(done));
+  return {};
+}
+
+std::expected<void, Error> HeadlessBackend::do_show_message_dialog(
+    dialog::MessageDialogOptions options, MessageDialogDone done) {
+  (void)open_dialog(std::move(options), std::move(done));
+  return {};
+}
+
+std::expected<void, Error> HeadlessBackend::do_toggle_maximize(WindowId id) {
+  std::lock_guard lock(mutex_);
+  WindowRecord* record = open_record(id);
+  if (record == nullptr) return std::unexpected(unknown_window(id));
+  record->maximized = !record->maximized;
+  return {};
+}
+
+std::expected<bool, Error> HeadlessBackend::do_is_maximized(WindowId id) {
+  std::lock_guard lock(mutex_);
+  WindowRecord* record = open_record(id);
+  if (record == nullptr) return std::unexpected(unknown_window(id));
+  return record->maximized;
 }
 
 }  // namespace pexo::fw::headless

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <deque>
 #include <future>
@@ -12,6 +13,7 @@
 #include <string>
 #include <string_view>
 #include <thread>
+#include <variant>
 #include <vector>
 
 #include "framework/backends/backend.hpp"
@@ -41,6 +43,15 @@ struct WindowRecord {
     std::vector<std::string> lines;
   };
   std::vector<AboutBox> about_boxes;  // shown over this window
+  bool maximized = false;             // toggle_maximize flips it
+};
+
+// One dialog the backend was asked to show.
+struct DialogRecord {
+  using Options = std::variant<dialog::FileDialogOptions, dialog::MessageDialogOptions>;
+  int id = 0;  // 1, 2, ... in the order shown
+  Options options;
+  bool open = true;
 };
 
 // How a simulated page call departs from what the page script sends.
@@ -105,6 +116,21 @@ class HeadlessBackend final : public Backend {
   // Main thread: the response the local origin gives for this request path.
   [[nodiscard]] std::optional<AssetResponse> request_local(std::string_view path) const;
 
+  // --- dialogs: a scripted double ---
+  // A dialog takes the next queued answer of its kind (file or message) and
+  // closes with it through the loop, as a user would; with none queued it
+  // stays open until answer_file_dialog / answer_message_dialog.
+  void queue_file_answer(std::optional<dialog::FileChoice> answer);
+  void queue_message_answer(dialog::MessageAnswer answer);
+  // Every dialog shown, in order.
+  [[nodiscard]] std::vector<DialogRecord> dialogs() const;
+  // Waits up to `timeout` until `count` dialogs have been shown in all.
+  [[nodiscard]] bool wait_dialogs(std::size_t count, std::chrono::milliseconds timeout) const;
+  // Closes the open dialog `id` with this answer, through the loop; false when
+  // no dialog of that kind is open under `id`.
+  bool answer_file_dialog(int id, std::optional<dialog::FileChoice> answer);
+  bool answer_message_dialog(int id, dialog::MessageAnswer answer);
+
   // --- failure injection ---
   // The next call of `operation` fails with `message` (once).
   void fail_next(Operation operation, std::string message);
@@ -124,6 +150,18 @@ class HeadlessBackend final : public Backend {
   std::expected<void, Error> do_close(WindowId id) override;
   std::expected<LogicalSize, Error> do_inner_size(WindowId id) override;
   std::expected<void, Error> do_set_application_menu(std::optional<menu::Menu> menu) override;
+  std::expected<void, Error> do_show_file_dialog(dialog::FileDialogOptions options,
+                                                 FileDialogDone done) override;
+  std::expected<void, Error> do_show_message_dialog(dialog::MessageDialogOptions options,
+                                                    MessageDialogDone done) override;
+  std::expected<void, Error> do_toggle_maximize(WindowId id) override;
+  std::expected<bool, Error> do_is_maximized(WindowId id) override;
+  // Records the dialog and keeps `done` until it is answered (mutex_ not held).
+  int open_dialog(DialogRecord::Options options,
+                  std::variant<FileDialogDone, MessageDialogDone> done);
+  // On the loop: closes dialog `id`, calling its `done` with the answer.
+  void close_dialog(int id,
+                    std::variant<std::optional<dialog::FileChoice>, dialog::MessageAnswer> answer);
   // On the loop: what the predefined item does to the window `id`.
   void act_predefined(WindowId id, const menu::PredefinedItem& item);
 
@@ -150,6 +188,11 @@ class HeadlessBackend final : public Backend {
   std::thread::id loop_thread_;
   std::optional<menu::Menu> menu_;
   int menu_changes_ = 0;
+  mutable std::condition_variable dialog_shown_;
+  std::vector<DialogRecord> dialogs_;
+  std::map<int, std::variant<FileDialogDone, MessageDialogDone>> open_dialogs_;
+  std::deque<std::optional<dialog::FileChoice>> file_answers_;
+  std::deque<dialog::MessageAnswer> message_answers_;
 };
 
 }  // namespace pexo::fw::headless
