@@ -38,7 +38,10 @@ class PendingReply {
     } else {
       // The value is built from its JSON text in one pass; a 70 MB Base64
       // member becomes one string, with no JSON parsing in the page.
-      JSCValue* value = jsc_value_new_from_json(context_, answer.text.c_str());
+      // Most answers are null: no parser for those.
+      JSCValue* value = answer.text == "null"
+                            ? jsc_value_new_null(context_)
+                            : jsc_value_new_from_json(context_, answer.text.c_str());
       if (value == nullptr || jsc_context_get_exception(context_) != nullptr) {
         jsc_context_clear_exception(context_);
         webkit_script_message_reply_return_error_message(reply_, "the reply is not valid JSON");
