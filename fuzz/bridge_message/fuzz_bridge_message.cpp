@@ -232,6 +232,8 @@ struct Harness {
 
 Harness* harness = nullptr;  // lives until exit
 
+fw::headless::PageOutcome post(std::string_view label, std::string text);
+
 void start() {
   harness = new Harness;
   std::promise<void> ready;
@@ -272,6 +274,12 @@ void start() {
   ready.get_future().wait();
   auto& page = *harness->page;
   for (const char* label : {"main", "other"}) page.simulate_commit(label, std::string(development));
+  // A message posted after the commits is handled after them: the windows'
+  // documents are known from here on.
+  for (const char* label : {"main", "other"}) {
+    (void)post(label, "");
+    if (page.window(label)->document.empty()) fail("a window's document was not announced");
+  }
   // The key is in the page script the core injects into every page.
   const std::string script = page.page_scripts().at(0);
   const std::size_t at = script.find("const key = '");
