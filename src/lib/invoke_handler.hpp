@@ -5,9 +5,14 @@
 
 namespace pexo::shell {
 
-// Main thread. Returns false for a name that is none of the program's
-// commands, leaving the call to the framework's "Command {name} not found".
-// No command is served yet, so every call is left to the framework.
+// Main thread. Knows seven commands, matched whole and case-sensitively:
+//   take_pending_file, read_local_file, set_window_title, open_external and
+//   set_session_cookie run here and have answered when this returns;
+//   save_local_file and open_local_file move the whole call into a task of
+//   the task runtime, which reads the arguments, waits there for its dialog
+//   and answers from its worker.
+// Returns false, leaving the call untouched, for any other name: the
+// framework then answers "Command {name} not found".
 [[nodiscard]] bool invoke_handler(fw::Invoke& call);
 
 }  // namespace pexo::shell
