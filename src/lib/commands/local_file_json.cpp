@@ -40,15 +40,9 @@ void reply_file_record(FileReadOutcome outcome, fw::Reply& reply) {
     reply.reject(std::move(outcome.error()));
     return;
   }
-  // The reply channel takes a JSON value, so the record goes as an object;
-  // the bridge writes its members in its own order. The prebuilt text
-  // (json_text()) is what a raw-JSON reply would carry unchanged.
-  const LocalFile& file = *outcome;
-  nlohmann::json object = nlohmann::json::object();
-  object["name"] = file.name();
-  object["size"] = file.size();
-  object["base64"] = std::string(file.base64());
-  reply.resolve(std::move(object));
+  // The record's JSON text was built once while the file was encoded; it
+  // goes to the page as it stands, never parsed or written again.
+  reply.resolve_json_text(std::move(*outcome).take_json_text());
 }
 
 }  // namespace pexo::commands
