@@ -28,6 +28,7 @@ GtkBackend::GtkBackend() : queue_(g_main_context_default()) {}
 GtkBackend::~GtkBackend() {
   queue_.close();
   ready_source_.reset();
+  menu_bars_.clear();
   windows_.clear();
   context_.reset();
 }
@@ -114,16 +115,38 @@ std::expected<void, Error> GtkBackend::do_create_window(WindowId id,
   windows_.emplace(id,
                    std::make_unique<NativeWindow>(context_->get(), settings, default_icon_.get(),
                                                   config_.page_scripts, std::move(events)));
+  if (menu_) show_menu(id, *windows_.at(id));
   return {};
 }
 
 void GtkBackend::window_destroyed(WindowId id) {
   const auto found = windows_.find(id);
   if (found == windows_.end()) return;
+  menu_bars_.erase(id);
   // Out of the table first: the core may ask about the id from its callback.
   const std::unique_ptr<NativeWindow> gone = std::move(found->second);
   windows_.erase(found);
   if (config_.window_closed) config_.window_closed(id);
+}
+
+std::expected<void, Error> GtkBackend::do_set_application_menu(std::optional<menu::Menu> menu) {
+  menu_bars_.clear();
+  menu_ = std::move(menu);
+  if (menu_) {
+    for (const auto& [id, window] : windows_) show_menu(id, *window);
+  }
+  return {};
+}
+
+void GtkBackend::show_menu(WindowId id, NativeWindow& window) {
+  NativeMenuBar::Actions actions;
+  actions.chosen = [this](std::string_view item_id) {
+    if (config_.menu_event) config_.menu_event(item_id);
+  };
+  // The quit item ends the loop as a quit message with 0 would.
+  actions.quit = [this] { do_quit(0); };
+  menu_bars_.insert_or_assign(id,
+                              std::make_unique<NativeMenuBar>(*menu_, window, std::move(actions)));
 }
 
 std::expected<void, Error> GtkBackend::do_set_title(WindowId id, std::string_view title) {

@@ -11,6 +11,7 @@
 
 #include "framework/backends/backend.hpp"
 #include "framework/backends/gtk/gobject_ptr.hpp"
+#include "framework/backends/gtk/gtk_menu_bar.hpp"
 #include "framework/backends/gtk/main_thread_queue.hpp"
 #include "framework/backends/gtk/native_window.hpp"
 #include "framework/backends/gtk/web_context.hpp"
@@ -45,6 +46,9 @@ class GtkBackend final : public Backend {
   std::expected<void, Error> do_focus(WindowId id) override;
   std::expected<void, Error> do_close(WindowId id) override;
   std::expected<LogicalSize, Error> do_inner_size(WindowId id) override;
+  std::expected<void, Error> do_set_application_menu(std::optional<menu::Menu> menu) override;
+  // Puts the application menu on one window.
+  void show_menu(WindowId id, NativeWindow& window);
 
   [[nodiscard]] std::expected<NativeWindow*, Error> open_window(WindowId id) const;
   void window_destroyed(WindowId id);
@@ -61,6 +65,9 @@ class GtkBackend final : public Backend {
   std::optional<WebContext> context_;
   // Last: windows go before the context and the queue.
   std::map<WindowId, std::unique_ptr<NativeWindow>> windows_;
+  // The application menu and its bar on each window; the bars go before their windows.
+  std::optional<menu::Menu> menu_;
+  std::map<WindowId, std::unique_ptr<NativeMenuBar>> menu_bars_;
 };
 
 }  // namespace pexo::fw::gtk
