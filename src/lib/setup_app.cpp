@@ -6,6 +6,7 @@
 #include "framework/core/webview_window.hpp"
 #include "src/lib/app_base_url.hpp"
 #include "src/lib/main_window.hpp"
+#include "src/lib/menu/menu_bar.hpp"
 
 namespace pexo::shell {
 
@@ -19,8 +20,9 @@ std::expected<void, std::string> setup_app(const fw::AppHandle& app) {
   // A window that could not take the focus is still usable.
   (void)window->set_focus();
 
-  // The menu bar is built, set as the application menu and given its
-  // menu-event listener here, once the main window exists to show it.
+  // The menu bar, once the main window exists to show it: built, set as the
+  // application menu, then given its menu-event listener.
+  if (auto menu = install_menu_bar(app); !menu) return std::unexpected(menu.error());
 
   return {};
 }
