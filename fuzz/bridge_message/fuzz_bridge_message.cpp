@@ -29,6 +29,7 @@
 #include "framework/core/app.hpp"
 #include "framework/core/builder.hpp"
 #include "framework/core/webview_window.hpp"
+#include "framework/plugins/plugin_args.hpp"
 #include "manifest/permissions/permission_tables.hpp"
 #include "src/lib/commands/command_args.hpp"
 
@@ -160,9 +161,9 @@ constexpr Argument arguments[] = {
     {"open_external", "url", false},
 };
 
-bool rejection_names(const std::string& text, const Argument& argument) {
-  const std::string head = "invalid args `" + std::string(argument.key) + "` for command `" +
-                           std::string(argument.command) + "`: ";
+bool rejection_names(const std::string& text, std::string_view command, std::string_view key) {
+  const std::string head =
+      "invalid args `" + std::string(key) + "` for command `" + std::string(command) + "`: ";
   return text.starts_with(head) && text.size() > head.size();
 }
 
@@ -180,7 +181,8 @@ Json read_arguments(const std::string& command, const Json& args) {
       }
       if (list.has_value() != strings) fail("a string list was misread");
       if (list && Json(*list) != *value) fail("a string list changed on reading");
-      if (!list && !rejection_names(list.error(), argument)) fail("a list rejection names no key");
+      if (!list && !rejection_names(list.error(), argument.command, argument.key))
+        fail("a list rejection names no key");
       read.push_back(list ? Json(*list) : Json(list.error()));
     } else {
       const auto text = pexo::commands::string_arg(args, argument.command, argument.key);
@@ -188,7 +190,8 @@ Json read_arguments(const std::string& command, const Json& args) {
         fail("a string was misread");
       if (text && *text != value->get_ref<const std::string&>())
         fail("a string changed on reading");
-      if (!text && !rejection_names(text.error(), argument)) fail("a rejection names no key");
+      if (!text && !rejection_names(text.error(), argument.command, argument.key))
+        fail("a rejection names no key");
       read.push_back(text ? Json(std::string(*text)) : Json(text.error()));
     }
     if (value != nullptr && pexo::commands::describe_json_value(*value).empty())
@@ -203,6 +206,35 @@ struct Seen {
   Json args;
 };
 
+// The plug-ins' readers: a missing or null key is none, any other value must
+// have the one type asked for.
+void read_plugin_arguments(std::string_view command, const Json& args) {
+  namespace plugins = pexo::fw::plugins;
+  for (const std::string_view key : {"path", "title", "recursive", "rid"}) {
+    const Json* value = nullptr;
+    if (args.is_object() && args.contains(key) && !args[key].is_null()) value = &args[key];
+    if (plugins::optional_value(args, key) != value) fail("a plug-in argument was looked up wrong");
+    const auto check = [&](const auto& read, bool fits) {
+      if (read.has_value() != fits) fail("a plug-in argument was misread");
+      if (!read && !rejection_names(read.error(), command, key))
+        fail("a plug-in rejection names no key");
+    };
+    const auto text = plugins::required_string(args, command, key);
+    check(text, value != nullptr && value->is_string());
+    if (text && Json(*text) != *value) fail("a plug-in string changed on reading");
+    const auto maybe_text = plugins::optional_string(args, command, key);
+    check(maybe_text, value == nullptr || value->is_string());
+    if (maybe_text && maybe_text->has_value() != (value != nullptr)) fail("a string was invented");
+    const auto flag = plugins::optional_bool(args, command, key);
+    check(flag, value == nullptr || value->is_boolean());
+    if (flag && *flag && Json(**flag) != *value) fail("a plug-in flag changed on reading");
+    // JSON integers without a minus sign, up to 2^64 - 1, are unsigned.
+    const auto number = plugins::required_unsigned(args, command, key);
+    check(number, value != nullptr && value->is_number_integer() && value->dump()[0] != '-');
+    if (number && Json(*number) != *value) fail("a plug-in number changed on reading");
+  }
+}
+
 class RecordingPlugin final : public fw::Plugin {
  public:
   RecordingPlugin(std::string name, std::optional<Seen>& seen)
@@ -210,6 +242,7 @@ class RecordingPlugin final : public fw::Plugin {
   [[nodiscard]] std::string_view name() const override { return name_; }
   bool handle(fw::PluginCall& call) override {
     seen_ = Seen{call.invoke.command, call.invoke.args};
+    read_plugin_arguments(call.command, call.invoke.args);
     call.invoke.reply.resolve(call.command);
     return true;
   }
