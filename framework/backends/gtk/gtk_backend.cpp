@@ -67,6 +67,9 @@ int GtkBackend::do_run(std::function<void()> on_ready) {
 
   g_main_loop_run(loop_.get());
 
+  // Dialogs still open close with the loop; their callers learn so from the
+  // destroyed callbacks.
+  dialogs_.close_all();
   ready_source_.reset();
   queue_.close();
   loop_.reset();
@@ -201,6 +204,40 @@ std::expected<LogicalSize, Error> GtkBackend::do_inner_size(WindowId id) {
   auto found = open_window(id);
   if (!found) return std::unexpected(found.error());
   return (*found)->inner_size();
+}
+
+std::expected<void, Error> GtkBackend::do_show_file_dialog(dialog::FileDialogOptions options,
+                                                           FileDialogDone done) {
+  dialogs_.show_file(options, std::move(done));
+  return {};
+}
+
+std::expected<void, Error> GtkBackend::do_show_message_dialog(dialog::MessageDialogOptions options,
+                                                              MessageDialogDone done) {
+  GtkWindow* parent = nullptr;
+  if (options.parent) {
+    if (auto window = open_window(*options.parent)) parent = (*window)->window();
+  }
+  dialogs_.show_message(options, parent, std::move(done));
+  return {};
+}
+
+std::expected<void, Error> GtkBackend::do_toggle_maximize(WindowId id) {
+  auto window = open_window(id);
+  if (!window) return std::unexpected(window.error());
+  GtkWindow* native = (*window)->window();
+  if (gtk_window_is_maximized(native)) {
+    gtk_window_unmaximize(native);
+  } else {
+    gtk_window_maximize(native);
+  }
+  return {};
+}
+
+std::expected<bool, Error> GtkBackend::do_is_maximized(WindowId id) {
+  auto window = open_window(id);
+  if (!window) return std::unexpected(window.error());
+  return gtk_window_is_maximized((*window)->window()) != FALSE;
 }
 
 }  // namespace pexo::fw::gtk

@@ -11,6 +11,7 @@
 
 #include "framework/backends/backend.hpp"
 #include "framework/backends/gtk/gobject_ptr.hpp"
+#include "framework/backends/gtk/gtk_dialogs.hpp"
 #include "framework/backends/gtk/gtk_menu_bar.hpp"
 #include "framework/backends/gtk/main_thread_queue.hpp"
 #include "framework/backends/gtk/native_window.hpp"
@@ -49,6 +50,12 @@ class GtkBackend final : public Backend {
   std::expected<void, Error> do_set_application_menu(std::optional<menu::Menu> menu) override;
   // Puts the application menu on one window.
   void show_menu(WindowId id, NativeWindow& window);
+  std::expected<void, Error> do_show_file_dialog(dialog::FileDialogOptions options,
+                                                 FileDialogDone done) override;
+  std::expected<void, Error> do_show_message_dialog(dialog::MessageDialogOptions options,
+                                                    MessageDialogDone done) override;
+  std::expected<void, Error> do_toggle_maximize(WindowId id) override;
+  std::expected<bool, Error> do_is_maximized(WindowId id) override;
 
   [[nodiscard]] std::expected<NativeWindow*, Error> open_window(WindowId id) const;
   void window_destroyed(WindowId id);
@@ -63,6 +70,7 @@ class GtkBackend final : public Backend {
   SourcePtr ready_source_;
   std::optional<int> quit_code_;
   std::optional<WebContext> context_;
+  GtkDialogs dialogs_;
   // Last: windows go before the context and the queue.
   std::map<WindowId, std::unique_ptr<NativeWindow>> windows_;
   // The application menu and its bar on each window; the bars go before their windows.
