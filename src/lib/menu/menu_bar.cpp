@@ -22,8 +22,8 @@ constexpr std::string_view kVersion = "0.1.0";
 struct Row {
   enum class Kind { Own, Predefined, Separator };
   Kind kind;
-  std::string_view id_or_label;  // own: the identifier
-  std::string_view label;        // own: the label; predefined: its own label, or empty
+  std::string_view id;     // own items
+  std::string_view label;  // own: the label; predefined: its own label, or empty
   std::optional<std::string_view> accelerator;
   PredefinedKind predefined = PredefinedKind::Quit;
 };
@@ -45,7 +45,7 @@ std::expected<fw::menu::Submenu, fw::Error> build_submenu(std::string_view label
   for (const Row& row : rows) {
     switch (row.kind) {
       case Row::Kind::Own: {
-        auto item = fw::menu::make_menu_item(row.id_or_label, row.label, row.accelerator);
+        auto item = fw::menu::make_menu_item(row.id, row.label, row.accelerator);
         if (!item) return std::unexpected(item.error());
         entries.emplace_back(std::move(*item));
         break;
