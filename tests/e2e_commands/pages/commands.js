@@ -1,0 +1,91 @@
+// Runs the steps the test server hands out (calls of window.__PEXO__.invoke and
+// a few measured sequences) and posts each result back with the step's id.
+'use strict';
+
+function post(path, body) {
+  return fetch(path, {method: 'POST', headers: {'Content-Type': 'application/json'},
+                      body: JSON.stringify(body)}).catch(() => {});
+}
+
+function report(kind) {
+  post('/report', {kind, href: location.href, cookie: document.cookie,
+                   hasBridge: typeof window.__PEXO__ === 'object'});
+}
+
+async function invoke(command, args) {
+  const start = performance.now();
+  try {
+    const value = await window.__PEXO__.invoke(command, args);
+    return {ok: true, value, ms: performance.now() - start};
+  } catch (error) {
+    return {ok: false, error, ms: performance.now() - start};
+  }
+}
+
+function sorted(list) {
+  return list.slice().sort((a, b) => a - b);
+}
+
+const actions = {
+  call(step) {
+    return invoke(step.command, step.args);
+  },
+
+  // `count` calls one after another: each time from the call to its answer.
+  async roundTrips(step) {
+    const times = [];
+    for (let i = 0; i < step.count; i++) {
+      const result = await invoke(step.command, step.args);
+      if (!result.ok) return result;
+      times.push(result.ms);
+    }
+    const order = sorted(times);
+    return {ok: true, medianMs: order[order.length >> 1], minMs: order[0]};
+  },
+
+  // Reads a large file and saves its record back: the record itself stays in
+  // the page, only a summary travels to the server.
+  async readAndSaveBack(step) {
+    const read = await invoke('read_local_file', {path: step.path});
+    if (!read.ok) return read;
+    const record = read.value;
+    const keys = Object.keys(record);
+    const saved = await invoke('save_local_file',
+                               {base64Data: record.base64, suggestedName: step.suggestedName});
+    return {ok: true, readMs: read.ms, keys, name: record.name, size: record.size,
+            base64Length: record.base64.length, base64Head: record.base64.slice(0, 16),
+            saved};
+  },
+
+  frame(step) {
+    const frame = document.createElement('iframe');
+    frame.src = step.src;
+    document.body.appendChild(frame);
+    return {ok: true};
+  },
+};
+
+async function run(step) {
+  const action = actions[step.do];
+  const result = action ? await action(step) : {ok: false, error: 'unknown step ' + step.do};
+  result.id = step.id;
+  post('/result', result);
+}
+
+async function follow() {
+  for (;;) {
+    let step = null;
+    try {
+      const response = await fetch('/next', {cache: 'no-store'});
+      step = await response.json();
+    } catch (error) {
+      // The server goes at the end of a test.
+    }
+    // Steps are not awaited: several dialogs may be open at once.
+    if (step) run(step);
+    else await new Promise((resolve) => setTimeout(resolve, 20));
+  }
+}
+
+addEventListener('load', () => report('load'));
+follow();
