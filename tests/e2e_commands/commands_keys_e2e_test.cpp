@@ -119,7 +119,7 @@ TEST_F(DialogsEndToEnd, FiftyMegabytesReadAndSavedBackByteExact) {
   const auto result = server_->wait_result(step, 120s);
   ASSERT_TRUE(result) << program.output();
   ASSERT_EQ((*result)["ok"], true) << *result;
-  EXPECT_EQ((*result)["keys"], (json{"name", "size", "base64"}));
+  EXPECT_EQ((*result)["keys"], (json{"base64", "name", "size"}));
   EXPECT_EQ((*result)["name"], "big.bin");
   EXPECT_EQ((*result)["size"], size);
   EXPECT_EQ((*result)["base64Length"], (size + 2) / 3 * 4);
@@ -127,9 +127,10 @@ TEST_F(DialogsEndToEnd, FiftyMegabytesReadAndSavedBackByteExact) {
   EXPECT_EQ(std::filesystem::file_size(target), size);
   EXPECT_TRUE(read_whole(target) == read_whole(source)) << "the saved file differs";
 
-  std::cout << "[ figures  ] small call round trip, page to page: median "
-            << (*small)["medianMs"].get<double>() << " ms, best " << (*small)["minMs"].get<double>()
-            << " ms (200 calls)\n"
+  std::cout << "[ figures  ] small call round trip, page to page: "
+            << (*small)["totalMs"].get<double>() / 200.0 << " ms on average over 200 calls "
+            << "(median " << (*small)["medianMs"].get<double>() << " ms, slowest "
+            << (*small)["maxMs"].get<double>() << " ms)\n"
             << "[ figures  ] 50 MB read_local_file, page to page: "
             << (*result)["readMs"].get<double>() << " ms\n";
   close_and_expect_exit_zero(program, started->window);

@@ -31,16 +31,19 @@ const actions = {
     return invoke(step.command, step.args);
   },
 
-  // `count` calls one after another: each time from the call to its answer.
+  // `count` calls one after another: the whole run, and each call from its
+  // start to its answer (the page's clock may be coarse for one call).
   async roundTrips(step) {
     const times = [];
+    const start = performance.now();
     for (let i = 0; i < step.count; i++) {
       const result = await invoke(step.command, step.args);
       if (!result.ok) return result;
       times.push(result.ms);
     }
+    const totalMs = performance.now() - start;
     const order = sorted(times);
-    return {ok: true, medianMs: order[order.length >> 1], minMs: order[0]};
+    return {ok: true, totalMs, medianMs: order[order.length >> 1], maxMs: order[order.length - 1]};
   },
 
   // Reads a large file and saves its record back: the record itself stays in
@@ -49,7 +52,7 @@ const actions = {
     const read = await invoke('read_local_file', {path: step.path});
     if (!read.ok) return read;
     const record = read.value;
-    const keys = Object.keys(record);
+    const keys = Object.keys(record).sort();
     const saved = await invoke('save_local_file',
                                {base64Data: record.base64, suggestedName: step.suggestedName});
     return {ok: true, readMs: read.ms, keys, name: record.name, size: record.size,
