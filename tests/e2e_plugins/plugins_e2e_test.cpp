@@ -156,9 +156,7 @@ class PluginsEndToEnd : public ::testing::Test {
     }
     program_ = std::make_unique<ProgramProcess>(PEXO_PROGRAM, std::vector<std::string>{}, env);
     ASSERT_TRUE(program_->started());
-    const auto load = server_->wait_load(kStartTimeout);
-    ASSERT_TRUE(load) << program_->output();
-    inner_height_ = (*load)["innerHeight"].get<int>();
+    ASSERT_TRUE(server_->wait_load(kStartTimeout)) << program_->output();
     main_window_ = wait_window(1);
     ASSERT_TRUE(main_window_);
   }
@@ -201,7 +199,7 @@ class PluginsEndToEnd : public ::testing::Test {
     const auto geometry = x11_->geometry(*main_window_);
     ASSERT_TRUE(geometry);
     // The webview lies below the menu bar, at the bottom of the window.
-    const int top = geometry->height - inner_height_;
+    const int top = geometry->height - box["value"]["innerHeight"].get<int>();
     const int x = box["value"]["x"].get<int>();
     const int y = top + box["value"]["y"].get<int>();
     std::string actions = "mousemove --window " + std::to_string(*main_window_) + " " +
@@ -219,7 +217,6 @@ class PluginsEndToEnd : public ::testing::Test {
   std::unique_ptr<SessionBus> bus_;
   std::unique_ptr<ProgramProcess> program_;
   std::optional<unsigned long> main_window_;
-  int inner_height_ = 0;
 };
 
 TEST_F(PluginsEndToEnd, AlertAndConfirmShowRealDialogsThatKeysClose) {
@@ -301,6 +298,11 @@ TEST_F(PluginsEndToEnd, FsReadsFromTheDashboardStayInTheScope) {
     EXPECT_FALSE(refused["ok"].get<bool>()) << path << refused;
     EXPECT_EQ(refused["error"], "forbidden path: " + path) << refused;
   }
+  // The webview's cookie file (the session) lies in the same folder, and is refused.
+  ASSERT_TRUE(fs::exists(data / "cookies"));
+  const json cookies =
+      invoke("plugin:fs|read_file", {{"path", "cookies"}, {"baseDir", "AppLocalData"}});
+  EXPECT_EQ(cookies["error"], "forbidden path: " + (data / "cookies").string()) << cookies;
   const json not_granted = invoke("plugin:fs|write_text_file", {{"path", (data / "x").string()}});
   EXPECT_EQ(not_granted["error"], "Command plugin:fs|write_text_file not allowed by ACL");
 }

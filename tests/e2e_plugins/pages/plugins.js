@@ -6,10 +6,11 @@ function post(body) {
                            body: JSON.stringify(body)}).catch(() => {});
 }
 
-// The box of an element in the window's client area (CSS pixels).
+// The centre of an element in the page (CSS pixels), and the page's height now.
 window.box = (id) => {
   const r = document.getElementById(id).getBoundingClientRect();
-  return {x: Math.round(r.left + r.width / 2), y: Math.round(r.top + r.height / 2)};
+  return {x: Math.round(r.left + r.width / 2), y: Math.round(r.top + r.height / 2),
+          innerHeight: window.innerHeight};
 };
 
 async function run(command) {
