@@ -6,6 +6,7 @@
 #include <gdk/gdkx.h>
 #include <gtk/gtk.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -82,6 +83,11 @@ class GtkDialogsTest : public ::testing::Test {
     return found;
   }
 
+  static void spin_for(std::chrono::milliseconds time) {
+    const auto until = std::chrono::steady_clock::now() + time;
+    spin_until([&] { return std::chrono::steady_clock::now() >= until; });
+  }
+
   static GtkWindow* wait_dialog(std::size_t count) {
     GtkWindow* window = nullptr;
     spin_until([&] {
@@ -101,14 +107,19 @@ class GtkDialogsTest : public ::testing::Test {
     const auto xid = gdk_x11_window_get_xid(gtk_widget_get_window(GTK_WIDGET(window)));
     const std::string command = "timeout 15 xdotool windowfocus --sync " + std::to_string(xid) +
                                 " " + xdotool_arguments + " >/dev/null 2>&1";
-    bool finished = false;
     int status = -1;
-    std::thread typist([&] {
-      status = std::system(command.c_str());
-      finished = true;
-    });
-    spin_until([&] { return finished; });
-    typist.join();
+    // A window GTK has just mapped may not be viewable on the server yet, and
+    // then cannot take the focus: try again a few times.
+    for (int attempt = 0; attempt < 10 && status != 0; ++attempt) {
+      if (attempt > 0) spin_for(200ms);
+      std::atomic<bool> finished = false;
+      std::thread typist([&] {
+        status = std::system(command.c_str());
+        finished = true;
+      });
+      spin_until([&] { return finished.load(); });
+      typist.join();
+    }
     EXPECT_EQ(status, 0) << command;
   }
 };
