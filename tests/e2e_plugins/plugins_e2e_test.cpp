@@ -189,7 +189,14 @@ class PluginsEndToEnd : public ::testing::Test {
   static void xdotool(unsigned long window, const std::string& actions) {
     const std::string command = "timeout 20 xdotool windowfocus --sync " + std::to_string(window) +
                                 " " + actions + " >/dev/null 2>&1";
-    EXPECT_EQ(std::system(command.c_str()), 0) << command;
+    // A window just mapped may not take the focus yet; the chain stops at
+    // the focus then, so it can be tried again.
+    int status = -1;
+    for (int attempt = 0; attempt < 10 && status != 0; ++attempt) {
+      if (attempt > 0) std::this_thread::sleep_for(200ms);
+      status = std::system(command.c_str());
+    }
+    EXPECT_EQ(status, 0) << command;
   }
 
   // A click with the main button on the element with this id, with `keys` held.
