@@ -2,6 +2,7 @@
 // and a cancel; a 50 MB file read and saved back; and the example dashboard.
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <fstream>
 #include <iostream>
@@ -28,22 +29,42 @@ std::string read_whole(const std::filesystem::path& path) {
 
 class DialogsEndToEnd : public CommandsEndToEnd {
  protected:
-  // Waits for the dialog that step `id` opens and answers it: the path typed
-  // in and Return, or Escape when `path` is empty.
-  void answer_dialog(e2e::ProgramProcess& program, unsigned long main_window, int id,
+  enum class Kind { save, open };
+
+  // Waits for the dialog that the page's last step opens and answers it as a
+  // user does: the path typed in and Return, or Escape when `path` is empty.
+  void answer_dialog(e2e::ProgramProcess& program, unsigned long main_window, Kind kind,
                      const std::string& path, std::chrono::milliseconds appear_within = 20s) {
     const auto dialog = wait_new_window(program, {main_window}, appear_within);
-    ASSERT_TRUE(dialog) << "no dialog for step " << id << "\n" << program.output();
+    ASSERT_TRUE(dialog) << "no dialog\n" << program.output();
     // The main window stays usable while the dialog is open.
     EXPECT_EQ(call("take_pending_file").value("ok", false), true);
     if (path.empty()) {
       press(*dialog, {"key", "--clearmodifiers", "Escape"});
-    } else {
-      // In the save dialog the name box has the focus; in the open dialog
-      // the "/" opens the location box.
+      return;
+    }
+    // A slow start can lose the first keys to a widget still being set up:
+    // the dialog that is still there is typed into again.
+    for (int attempt = 0; attempt < 3 && is_open(program, *dialog); ++attempt) {
+      if (kind == Kind::open) {
+        // Ctrl+L opens the location box; the file list would take the keys.
+        press(*dialog, {"key", "--clearmodifiers", "ctrl+l"});
+        std::this_thread::sleep_for(300ms);
+      }
+      // The save dialog's name box has the focus, holding the suggested name.
       press(*dialog, {"key", "--clearmodifiers", "ctrl+a", "type", "--delay", "5", path});
       press(*dialog, {"key", "--clearmodifiers", "Return"});
+      const auto deadline = std::chrono::steady_clock::now() + 10s;
+      while (is_open(program, *dialog) && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(50ms);
+      }
     }
+    EXPECT_FALSE(is_open(program, *dialog)) << "the dialog took no answer";
+  }
+
+  bool is_open(e2e::ProgramProcess& program, unsigned long window) {
+    const auto windows = display_->windows_of(program.pid());
+    return std::find(windows.begin(), windows.end(), window) != windows.end();
   }
 };
 
@@ -55,14 +76,14 @@ TEST_F(DialogsEndToEnd, SaveOpenAndCancelThroughTheRealDialogs) {
 
   const int save = call_later("save_local_file",
                               {{"base64Data", "aGVsbG8sIGRpYWxvZwo="}, {"suggestedName", "r.txt"}});
-  answer_dialog(program, started->window, save, target);
+  answer_dialog(program, started->window, Kind::save, target);
   const auto saved = server_->wait_result(save, call_timeout);
   ASSERT_TRUE(saved) << program.output();
   EXPECT_EQ((*saved)["value"], target) << *saved;
   EXPECT_EQ(read_whole(target), "hello, dialog\n");
 
   const int open = call_later("open_local_file", {{"filters", {"TXT"}}});
-  answer_dialog(program, started->window, open, target);
+  answer_dialog(program, started->window, Kind::open, target);
   const auto opened = server_->wait_result(open, call_timeout);
   ASSERT_TRUE(opened) << program.output();
   EXPECT_EQ((*opened)["value"],
@@ -71,7 +92,7 @@ TEST_F(DialogsEndToEnd, SaveOpenAndCancelThroughTheRealDialogs) {
 
   const int cancelled =
       call_later("save_local_file", {{"base64Data", "not base64"}, {"suggestedName", "c.txt"}});
-  answer_dialog(program, started->window, cancelled, "");
+  answer_dialog(program, started->window, Kind::save, "");
   const auto nothing = server_->wait_result(cancelled, call_timeout);
   ASSERT_TRUE(nothing) << program.output();
   EXPECT_EQ((*nothing)["ok"], true);
@@ -79,10 +100,11 @@ TEST_F(DialogsEndToEnd, SaveOpenAndCancelThroughTheRealDialogs) {
 
   close_and_expect_exit_zero(program, started->window);
   const std::string output = program.output();
-  EXPECT_NE(output.find("[pexo] save_local_file: " + target +
-                        "\n[pexo] open_local_file: " + target + "\n"),
-            std::string::npos)
-      << output;
+  const auto saved_line = output.find("[pexo] save_local_file: " + target + "\n");
+  const auto opened_line = output.find("[pexo] open_local_file: " + target + "\n");
+  EXPECT_NE(saved_line, std::string::npos) << output;
+  EXPECT_NE(opened_line, std::string::npos) << output;
+  EXPECT_LT(saved_line, opened_line);
   EXPECT_EQ(output.find("c.txt"), std::string::npos) << output;
 }
 
@@ -115,7 +137,7 @@ TEST_F(DialogsEndToEnd, FiftyMegabytesReadAndSavedBackByteExact) {
   const std::string target = (home().files() / "back.bin").string();
   const int step = server_->send(
       {{"do", "readAndSaveBack"}, {"path", source.string()}, {"suggestedName", "back.bin"}});
-  answer_dialog(program, started->window, step, target, 120s);
+  answer_dialog(program, started->window, Kind::save, target, 120s);
   const auto result = server_->wait_result(step, 120s);
   ASSERT_TRUE(result) << program.output();
   ASSERT_EQ((*result)["ok"], true) << *result;
