@@ -6,6 +6,7 @@
 #include "framework/core/builder.hpp"
 #include "framework/core/fatal.hpp"
 #include "framework/core/named_thread.hpp"
+#include "framework/plugins/builtin_plugins.hpp"
 #include "framework/plugins/dialog_plugin.hpp"
 #include "framework/plugins/fs_plugin.hpp"
 #include "framework/plugins/opener_plugin.hpp"
@@ -42,6 +43,8 @@ fw::App build_app(std::optional<std::string> pending_file, std::unique_ptr<fw::B
       .plugin(std::make_unique<fw::plugins::DialogPlugin>())
       .plugin(std::make_unique<fw::plugins::FsPlugin>())
       .plugin(std::make_unique<fw::plugins::OpenerPlugin>());
+  // The framework's own page commands (app, window, webview, ...) and its drag-region script.
+  fw::plugins::add_builtin_plugins(builder);
   builder.manage(std::make_shared<PendingFile>(std::move(pending_file)));
   builder.invoke_handler(invoke_handler);
   builder.setup(setup_app);

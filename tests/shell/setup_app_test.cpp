@@ -133,8 +133,10 @@ TEST(BuildApp, PluginsInOrderAndThePendingFileRegistered) {
   const AppUrl env(std::nullopt);
   auto backend = std::make_unique<headless::HeadlessBackend>();
   fw::App app = build_app(std::string("-not-an-option.txt"), std::move(backend));
+  // The program's four plug-ins in their order, then the framework's own core plug-ins.
   EXPECT_EQ(app.handle().plugin_names(),
-            (std::vector<std::string>{"shell", "dialog", "fs", "opener"}));
+            (std::vector<std::string>{"shell", "dialog", "fs", "opener", "app", "window", "webview",
+                                      "event", "image", "menu", "path", "resources", "tray"}));
   auto& pending = app.handle().state<PendingFile>();
   EXPECT_EQ(pending.take(), "-not-an-option.txt");
   EXPECT_EQ(pending.take(), std::nullopt);
