@@ -26,15 +26,15 @@ std::expected<WebContext, Error> WebContext::create(const std::filesystem::path&
     made.data_manager_ =
         GObjectPtr<WebKitWebsiteDataManager>::adopt(webkit_website_data_manager_new_ephemeral());
   } else {
-    const std::filesystem::path cache = data_folder / "cache";
     if (auto created = make_private_folder(data_folder); !created) {
       return std::unexpected(created.error());
     }
-    if (auto created = make_private_folder(cache); !created)
-      return std::unexpected(created.error());
+    // Data and cache share one base, so the engine's folders (WebKitCache,
+    // CacheStorage, hsts-storage.sqlite, ...) sit directly below it, where the
+    // fs scope's deny list names them.
     made.data_manager_ = GObjectPtr<WebKitWebsiteDataManager>::adopt(
         webkit_website_data_manager_new("base-data-directory", data_folder.c_str(),
-                                        "base-cache-directory", cache.c_str(), nullptr));
+                                        "base-cache-directory", data_folder.c_str(), nullptr));
     // The engine's default accept policy stays; only where cookies live is ours.
     const std::string cookies = (data_folder / "cookies").string();
     webkit_cookie_manager_set_persistent_storage(

@@ -15,8 +15,8 @@ namespace pexo::fw::gtk {
 
 class WebContext {
  public:
-  // Website data under `data_folder`, the HTTP cache under its "cache"
-  // folder and the cookies in its SQLite file "cookies", so that a cookie
+  // Website data and the HTTP cache under `data_folder` and the cookies in
+  // its SQLite file "cookies", so that a cookie
   // with an expiry outlives the process. The folder is created (owner only)
   // when missing. An empty path keeps everything in memory.
   [[nodiscard]] static std::expected<WebContext, Error> create(
