@@ -93,6 +93,12 @@ std::expected<std::string, Error> resolve_path(std::string_view path) {
       }
     }
     for (std::size_t i = count; i < components.size(); ++i) {
+      // Below a name that does not exist the system cannot climb back with
+      // "..": it refuses the path, and so do we, rather than take the ".."
+      // back as text and land beside the missing name on whatever is there.
+      if (i > count && components[i] == "..") {
+        return std::unexpected(system_error("cannot resolve", path, ENOENT));
+      }
       append_textually(resolved, components[i]);
     }
     return resolved;

@@ -189,22 +189,6 @@ void check_normal(std::string_view path) {
   if (plugins::normal_absolute(*normal) != normal) fail("normalising twice changed", path);
 }
 
-// Whether a ".." of `path` comes after a name that does not exist. The system
-// refuses such a path; the scope takes those ".." back textually, so the path
-// it admits can climb back into existing folders and name links there (which
-// opening it then refuses, walking down without following links).
-bool dot_dot_after_missing_name(std::string_view path) {
-  std::string prefix;
-  bool missing = false;
-  for (const auto& component : plugins::path_components(path)) {
-    if (missing && component == "..") return true;
-    prefix += "/" + component;
-    struct stat info {};
-    missing = missing || ::stat(prefix.c_str(), &info) != 0;
-  }
-  return false;
-}
-
 // No link in the part of `path` that exists.
 void check_no_link(std::string_view path) {
   std::string prefix;
@@ -229,7 +213,7 @@ void check_program_scope(std::string_view path) {
   if (!any_within(resolved, home->resolved)) fail("admitted outside the folders as resolved", path);
   if (in_webview_data(*normal, home->written[2]) || in_webview_data(resolved, home->resolved[2]))
     fail("the webview's data was admitted", path);
-  if (!dot_dot_after_missing_name(path)) check_no_link(resolved);
+  check_no_link(resolved);
 }
 
 // A path of plain new names below the data folder is always admitted.

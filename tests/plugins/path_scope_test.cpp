@@ -149,6 +149,8 @@ TEST_F(FsScopeTest, LinksAndDotDotAreFollowedAsTheSystemWouldBeforeMatching) {
       {data / "down" / ".." / "x", std::nullopt},  // the link's parent, not "data"
       {data / ".." / ".." / "outside" / "secret.txt", std::nullopt},
       {data / "nope" / ".." / ".." / ".." / "outside" / "x", std::nullopt},
+      {data / "new" / ".." / "s.txt", std::nullopt},  // ".." below a missing name
+      {data / "new" / ".." / "notes" / "a.txt", std::nullopt},
       {data / "dangling", std::nullopt},
       {data / "dangling" / "new", std::nullopt},
       {data / "ls" / "x", std::nullopt},
