@@ -46,6 +46,10 @@ class DialogsEndToEnd : public CommandsEndToEnd {
     // A slow start can lose the first keys to a widget still being set up:
     // the dialog that is still there is typed into again.
     for (int attempt = 0; attempt < 3 && is_open(program, *dialog); ++attempt) {
+      if (attempt > 0) {
+        std::cout << "[ note     ] the " << (kind == Kind::open ? "open" : "save")
+                  << " dialog is typed into again\n";
+      }
       if (kind == Kind::open) {
         // Ctrl+L opens the location box; the file list would take the keys.
         press(*dialog, {"key", "--clearmodifiers", "ctrl+l"});
@@ -53,6 +57,9 @@ class DialogsEndToEnd : public CommandsEndToEnd {
       }
       // The save dialog's name box has the focus, holding the suggested name.
       press(*dialog, {"key", "--clearmodifiers", "ctrl+a", "type", "--delay", "5", path});
+      // The location box completes what was typed as it goes; Return only
+      // once it has caught up.
+      std::this_thread::sleep_for(300ms);
       press(*dialog, {"key", "--clearmodifiers", "Return"});
       const auto deadline = std::chrono::steady_clock::now() + 10s;
       while (is_open(program, *dialog) && std::chrono::steady_clock::now() < deadline) {
