@@ -1,5 +1,9 @@
 if(PEXO_SANITIZE)
-  add_compile_options(-fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer)
+  # No vptr check: WebKit's JavaScript engine is built without RTTI and, while
+  # tearing down, calls the instrumented copies of libstdc++'s shared-pointer
+  # code our binaries export, where the check reports a type it cannot know.
+  add_compile_options(-fsanitize=address,undefined -fno-sanitize=vptr -fno-sanitize-recover=undefined
+                      -fno-omit-frame-pointer)
   add_link_options(-fsanitize=address,undefined)
 endif()
 if(PEXO_FUZZ)
