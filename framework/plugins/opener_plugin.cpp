@@ -38,7 +38,13 @@ std::expected<void, Error> launch_default_for_url(std::string_view url) {
   if (url.find('\0') != std::string_view::npos) {
     return std::unexpected(Error{"the address holds a NUL character"});
   }
-  const std::string text(url);
+  std::string text(url);
+  // A local file or folder given by its absolute path opens with its default
+  // program too; GIO takes it only as a file address.
+  if (text.starts_with('/')) {
+    const std::unique_ptr<char, CharFree> uri(g_filename_to_uri(text.c_str(), nullptr, nullptr));
+    if (uri) text = uri.get();
+  }
   GError* raw = nullptr;
   const gboolean launched = g_app_info_launch_default_for_uri(text.c_str(), nullptr, &raw);
   const std::unique_ptr<GError, ErrorFree> error(raw);
