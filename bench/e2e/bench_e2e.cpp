@@ -12,6 +12,17 @@
 // Usage: bench_e2e --ours PROGRAM --floor PROGRAM --out FILE.json
 //                  [--starts N] [--rounds N] [--calls N] [--inflight N]
 //                  [--inflight-rounds N] [--reads N] [--saves N]
+//                  [--profile reads|calls|inflight|saves [--profile-dir DIR]]
+//                  [--network host]
+// The run has a network namespace of its own where the system allows it
+// (see use_private_network); --network host keeps the machine's.
+// --profile records that step of every instance with perf (perf record -g),
+// one file per instance, to see where its time goes.
+#include <net/if.h>
+#include <sched.h>
+#include <signal.h>
+#include <sys/ioctl.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -61,6 +72,9 @@ struct Config {
   int inflight_rounds = 5;
   int reads = 20;
   int saves = 5;
+  bool private_network = true;
+  std::string profile;      // a step to record with perf: reads, calls, inflight or saves
+  std::string profile_dir;  // where the recordings go
 };
 
 std::optional<Config> parse_config(int argc, char** argv) {
@@ -75,12 +89,18 @@ std::optional<Config> parse_config(int argc, char** argv) {
   for (int i = 1; i + 1 < argc; i += 2) {
     const std::string name = argv[i];
     const std::string value = argv[i + 1];
-    if (name == "--ours") {
+    if (name == "--network") {
+      config.private_network = value != "host";
+    } else if (name == "--ours") {
       config.ours = value;
     } else if (name == "--floor") {
       config.floor = value;
     } else if (name == "--out") {
       config.out = value;
+    } else if (name == "--profile") {
+      config.profile = value;
+    } else if (name == "--profile-dir") {
+      config.profile_dir = value;
     } else if (const auto count = counts.find(name); count != counts.end()) {
       *count->second = std::max(1, std::atoi(value.c_str()));
     } else {
@@ -242,6 +262,12 @@ class Instance {
   [[nodiscard]] std::filesystem::path save_path() const { return work() / "floor-save.bin"; }
   [[nodiscard]] std::string output() const { return read_text(folder_ / "output.log"); }
 
+  [[nodiscard]] std::optional<pid_t> web_pid() {
+    const std::lock_guard held(memories_mutex_);
+    if (!web_) web_ = pexo::bench::web_process_of(pid());
+    return web_;
+  }
+
   // Called from the server's threads too.
   [[nodiscard]] Memories memories() {
     const std::lock_guard held(memories_mutex_);
@@ -265,6 +291,40 @@ std::vector<double> numbers(const json& array) {
   for (const json& value : array) out.push_back(value.get<double>());
   return out;
 }
+
+// Records the program's and its web process's samples with perf while it
+// lives (for finding where a step's time goes; not part of a normal run).
+class Profiler {
+ public:
+  Profiler(const std::filesystem::path& file, pid_t own, std::optional<pid_t> web) {
+    std::string pids = std::to_string(own);
+    if (web) pids += "," + std::to_string(*web);
+    std::map<std::string, std::string> env;
+    if (const char* path = std::getenv("PATH")) env["PATH"] = path;
+    // PEXO_BENCH_CALL_GRAPH=dwarf unwinds through code built without frame pointers.
+    const char* call_graph = std::getenv("PEXO_BENCH_CALL_GRAPH");
+    perf_ = std::make_unique<ChildProcess>(
+        "/usr/bin/perf",
+        std::vector<std::string>{"record", "-F", "999", "--call-graph",
+                                 call_graph != nullptr ? call_graph : "fp", "-p", pids, "-o",
+                                 file.string()},
+        env, file.parent_path().string(), file.string() + ".log");
+    std::this_thread::sleep_for(500ms);  // perf attaches before the step starts
+  }
+  Profiler(const Profiler&) = delete;
+  Profiler& operator=(const Profiler&) = delete;
+  ~Profiler() {
+    // perf writes its file on SIGINT; give it the time that takes.
+    ::killpg(perf_->pid(), SIGINT);
+    const auto deadline = std::chrono::steady_clock::now() + 60s;
+    while (!perf_->ended() && std::chrono::steady_clock::now() < deadline) {
+      std::this_thread::sleep_for(50ms);
+    }
+  }
+
+ private:
+  std::unique_ptr<ChildProcess> perf_;
+};
 
 // Ends the run: thrown to main, so that every process and folder of the run
 // goes with it.
@@ -337,6 +397,7 @@ class Run {
     out["idle"] = {{"own", to_json(idle.own)}, {"web", to_json(idle.web)}};
 
     const std::string& text = workspace_.base64();
+    std::unique_ptr<Profiler> profiling = profile("reads", instance, name);
     const json reads = checked(server_.run_step({{"kind", "reads"},
                                                  {"count", config_.reads},
                                                  {"path", workspace_.file().string()},
@@ -347,10 +408,12 @@ class Run {
                                "reads", instance);
     out["read_ms"] = reads.at("times");
     out["read_samples"] = server_.samples(reads.at("id").get<int>());
+    profiling = profile("calls", instance, name);
 
     const json calls = checked(
         server_.run_step({{"kind", "calls"}, {"count", config_.calls}}, 600s), "calls", instance);
     out["call_ms"] = calls.at("times");
+    profiling = profile("inflight", instance, name);
 
     const json inflight = checked(server_.run_step({{"kind", "inflight"},
                                                     {"count", config_.inflight},
@@ -359,8 +422,10 @@ class Run {
                                   "inflight", instance);
     out["inflight_ms"] = inflight.at("rounds");
     out["inflight_answered_once"] = inflight.at("answeredOnce");
+    profiling = profile("saves", instance, name);
 
     out["save"] = saves(program, instance, name);
+    profiling.reset();
     server_.stop_page();
     server_.reset("", {});  // the sampler goes before the instance does
     return out;
@@ -372,6 +437,18 @@ class Run {
   }
 
  private:
+  // A recording of the step `kind` when the run was asked for one (the last
+  // recording, if any, ends first).
+  std::unique_ptr<Profiler> profile(const std::string& kind, Instance& instance,
+                                    const std::string& name) {
+    if (config_.profile != kind) return nullptr;
+    const std::filesystem::path folder = config_.profile_dir.empty()
+                                             ? std::filesystem::current_path()
+                                             : std::filesystem::path(config_.profile_dir);
+    return std::make_unique<Profiler>(folder / (name + "-" + kind + ".data"), instance.pid(),
+                                      instance.web_pid());
+  }
+
   json saves(Program program, Instance& instance, const std::string& name) {
     std::vector<std::string> names;
     for (int i = 0; i < config_.saves; ++i)
@@ -501,9 +578,31 @@ int main(int argc, char** argv) {
   }
 }
 
+// Moves the benchmark and every program it starts into a network namespace
+// of their own with only a loopback device, where port 3000 is theirs alone:
+// a development server or another test on the machine's port 3000 neither
+// disturbs the figures nor is disturbed. The display and the files are
+// shared as before. False where the system does not allow it.
+bool use_private_network() {
+  if (::unshare(CLONE_NEWNET) != 0) return false;
+  const int fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+  if (fd < 0) return false;
+  ifreq request{};
+  std::strncpy(request.ifr_name, "lo", IFNAMSIZ - 1);
+  bool up = ::ioctl(fd, SIOCGIFFLAGS, &request) == 0;
+  request.ifr_flags = static_cast<short>(request.ifr_flags | IFF_UP);
+  up = up && ::ioctl(fd, SIOCSIFFLAGS, &request) == 0;
+  ::close(fd);
+  return up;
+}
+
 int run_all(const Config& config_value) {
   const Config* config = &config_value;
   if (std::getenv("DISPLAY") == nullptr) fail("needs an X display (scripts/with-display)");
+  if (config->private_network && !use_private_network()) {
+    std::fprintf(stderr,
+                 "bench_e2e: no network namespace of its own; using the machine's port 3000\n");
+  }
 
   const Workspace workspace;
   if (!workspace.ready()) fail("cannot write the 50 MB file under /tmp");
