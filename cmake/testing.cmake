@@ -10,3 +10,19 @@ function(pexo_test name)
                                              PEXO_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES LABELS "${T_LABELS}")
 endfunction()
+
+# pexo_e2e_tests(TARGET LOCKS lock...) : registers an end-to-end binary's cases,
+# each holding the named resources while it runs. Test discovery would write a
+# list of locks as separate words, so they are set by a script CTest reads
+# after the discovered cases.
+function(pexo_e2e_tests target)
+  cmake_parse_arguments(T "" "" "LOCKS" ${ARGN})
+  gtest_discover_tests(${target} DISCOVERY_TIMEOUT 60 TEST_LIST ${target}_cases
+                       PROPERTIES LABELS e2e TIMEOUT 300)
+  set(script ${CMAKE_CURRENT_BINARY_DIR}/${target}_locks.cmake)
+  file(WRITE ${script}
+       "if(${target}_cases)\n"
+       "  set_tests_properties(\${${target}_cases} PROPERTIES RESOURCE_LOCK \"${T_LOCKS}\")\n"
+       "endif()\n")
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${script})
+endfunction()

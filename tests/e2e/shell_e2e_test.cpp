@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "accessible_documents.hpp"
+#include "program_environment.hpp"
 #include "program_process.hpp"
 #include "report_server.hpp"
 #include "session_bus.hpp"
@@ -79,19 +80,6 @@ class ShellEndToEnd : public ::testing::Test {
                                         const Options& options) {
     if (options.home == nullptr) homes_.push_back(std::make_unique<TempHome>());
     const auto& root = options.home != nullptr ? options.home->root() : homes_.back()->root();
-    std::map<std::string, std::string> env = {
-        {"DISPLAY", std::getenv("DISPLAY")},
-        {"HOME", (root / "home").string()},
-        {"XDG_CONFIG_HOME", (root / "config").string()},
-        {"XDG_DATA_HOME", (root / "data").string()},
-        {"XDG_CACHE_HOME", (root / "cache").string()},
-        {"XDG_RUNTIME_DIR", (root / "runtime").string()},
-    };
-    for (const char* name : {"PATH", "LANG", "ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS"}) {
-      if (const char* value = std::getenv(name)) env[name] = value;
-    }
-    if (app_url) env["PEXO_APP_URL"] = *app_url;
-    if (!options.display) env.erase("DISPLAY");
     // Without a session bus the toolkit would launch one of its own that
     // outlives the program; a private one goes with the test.
     std::string bus = options.session_bus;
@@ -100,7 +88,9 @@ class ShellEndToEnd : public ::testing::Test {
       bus = buses_.back()->address();
       EXPECT_FALSE(bus.empty()) << buses_.back()->output();
     }
-    env["DBUS_SESSION_BUS_ADDRESS"] = bus;
+    auto env = program_environment(root, bus);
+    if (app_url) env["PEXO_APP_URL"] = *app_url;
+    if (!options.display) env.erase("DISPLAY");
     reports_before_start_ = server_->report_count();
     auto process = std::make_unique<ProgramProcess>(PEXO_PROGRAM, options.args, env);
     EXPECT_TRUE(process->started()) << "cannot start " << PEXO_PROGRAM;

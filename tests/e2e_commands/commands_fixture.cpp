@@ -8,6 +8,8 @@
 #include <map>
 #include <thread>
 
+#include "program_environment.hpp"
+
 namespace pexo::e2e_commands {
 
 TempHome::TempHome() {
@@ -41,18 +43,6 @@ void CommandsEndToEnd::SetUp() {
 std::unique_ptr<e2e::ProgramProcess> CommandsEndToEnd::start(const Options& options) {
   homes_.push_back(std::make_unique<TempHome>());
   const auto& root = homes_.back()->root();
-  std::map<std::string, std::string> env = {
-      {"DISPLAY", std::getenv("DISPLAY")},
-      {"HOME", (root / "home").string()},
-      {"XDG_CONFIG_HOME", (root / "config").string()},
-      {"XDG_DATA_HOME", (root / "data").string()},
-      {"XDG_CACHE_HOME", (root / "cache").string()},
-      {"XDG_RUNTIME_DIR", (root / "runtime").string()},
-  };
-  for (const char* name : {"PATH", "LANG", "ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS"}) {
-    if (const char* value = std::getenv(name)) env[name] = value;
-  }
-  if (options.app_url) env["PEXO_APP_URL"] = *options.app_url;
   // Without a session bus the toolkit would launch one that outlives the test.
   std::string bus = options.session_bus;
   if (bus.empty()) {
@@ -60,7 +50,8 @@ std::unique_ptr<e2e::ProgramProcess> CommandsEndToEnd::start(const Options& opti
     bus = buses_.back()->address();
     EXPECT_FALSE(bus.empty()) << buses_.back()->output();
   }
-  env["DBUS_SESSION_BUS_ADDRESS"] = bus;
+  auto env = e2e::program_environment(root, bus);
+  if (options.app_url) env["PEXO_APP_URL"] = *options.app_url;
   if (options.prepare) options.prepare(*homes_.back());
   reports_before_start_ = server_ ? server_->report_count() : 0;
   auto process = std::make_unique<e2e::ProgramProcess>(PEXO_PROGRAM, options.args, env);

@@ -18,6 +18,7 @@
 
 #include "default_handler.hpp"
 #include "menu_page_server.hpp"
+#include "program_environment.hpp"
 #include "program_process.hpp"
 #include "x11_watch.hpp"
 #include "x11_windows.hpp"
@@ -87,19 +88,7 @@ class MenuEndToEnd : public ::testing::Test {
              const std::vector<std::pair<std::string, std::string>>& extra_env = {}) {
     home_ = std::make_unique<TempHome>();
     const auto& root = home_->root();
-    std::map<std::string, std::string> env = {
-        {"DISPLAY", std::getenv("DISPLAY")},
-        {"HOME", (root / "home").string()},
-        {"XDG_CONFIG_HOME", (root / "config").string()},
-        {"XDG_DATA_HOME", (root / "data").string()},
-        {"XDG_CACHE_HOME", (root / "cache").string()},
-        {"XDG_RUNTIME_DIR", (root / "runtime").string()},
-        // No session bus here: keep GTK from looking for the accessibility bus.
-        {"NO_AT_BRIDGE", "1"},
-    };
-    for (const char* name : {"PATH", "LANG", "ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS"}) {
-      if (const char* value = std::getenv(name)) env[name] = value;
-    }
+    auto env = program_environment(root, "");
     if (app_url) env["PEXO_APP_URL"] = *app_url;
     for (const auto& [name, value] : extra_env) env[name] = value;
     from_ = server_->report_count();

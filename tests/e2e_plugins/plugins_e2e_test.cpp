@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "page_server.hpp"
+#include "program_environment.hpp"
 #include "program_process.hpp"
 #include "session_bus.hpp"
 #include "x11_windows.hpp"
@@ -26,6 +27,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
+using e2e::program_environment;
 using e2e::ProgramProcess;
 using e2e::SessionBus;
 using e2e::X11Display;
@@ -140,20 +142,10 @@ class PluginsEndToEnd : public ::testing::Test {
   // Starts the program on the development origin and waits for the page.
   void start() {
     bus_ = std::make_unique<SessionBus>((root_ / "runtime").string());
-    std::map<std::string, std::string> env = {
-        {"DISPLAY", display_->name()},
-        {"HOME", (root_ / "home").string()},
-        {"XDG_CONFIG_HOME", (root_ / "config").string()},
-        {"XDG_DATA_HOME", (root_ / "data").string()},
-        {"XDG_CACHE_HOME", (root_ / "cache").string()},
-        {"XDG_RUNTIME_DIR", (root_ / "runtime").string()},
-        // Our handler first; the system's data stays for the toolkit's own needs.
-        {"XDG_DATA_DIRS", (root_ / "share").string() + ":/usr/local/share:/usr/share"},
-        {"DBUS_SESSION_BUS_ADDRESS", bus_->address()},
-    };
-    for (const char* name : {"PATH", "LANG", "ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS"}) {
-      if (const char* value = std::getenv(name)) env[name] = value;
-    }
+    auto env = program_environment(root_, bus_->address());
+    env["DISPLAY"] = display_->name();
+    // Our handler first; the system's data stays for the toolkit's own needs.
+    env["XDG_DATA_DIRS"] = (root_ / "share").string() + ":/usr/local/share:/usr/share";
     program_ = std::make_unique<ProgramProcess>(PEXO_PROGRAM, std::vector<std::string>{}, env);
     ASSERT_TRUE(program_->started());
     ASSERT_TRUE(server_->wait_load(kStartTimeout)) << program_->output();

@@ -1,6 +1,7 @@
 #include "accessible_documents.hpp"
 
 #include <atspi/atspi.h>
+#include <gio/gio.h>
 #include <stdlib.h>
 
 #include <memory>
@@ -91,10 +92,42 @@ void find_documents(AtspiAccessible* node, int depth, std::vector<DocumentView>&
   }
 }
 
+// Asks the session bus for the accessibility bus (starting it if need be).
+std::string accessibility_bus_address(const std::string& session_bus) {
+  GError* error = nullptr;
+  GDBusConnection* connection = g_dbus_connection_new_for_address_sync(
+      session_bus.c_str(),
+      static_cast<GDBusConnectionFlags>(G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT |
+                                        G_DBUS_CONNECTION_FLAGS_MESSAGE_BUS_CONNECTION),
+      nullptr, nullptr, &error);
+  if (connection == nullptr) {
+    g_clear_error(&error);
+    return {};
+  }
+  std::string address;
+  GVariant* reply = g_dbus_connection_call_sync(
+      connection, "org.a11y.Bus", "/org/a11y/bus", "org.a11y.Bus", "GetAddress", nullptr,
+      G_VARIANT_TYPE("(s)"), G_DBUS_CALL_FLAGS_NONE, 10000, nullptr, &error);
+  if (reply != nullptr) {
+    const gchar* text = nullptr;
+    g_variant_get(reply, "(&s)", &text);
+    address = text;
+    g_variant_unref(reply);
+  }
+  g_clear_error(&error);
+  g_object_unref(connection);
+  return address;
+}
+
 }  // namespace
 
 AccessibleDocuments::AccessibleDocuments(const std::string& bus_address) {
   ::setenv("DBUS_SESSION_BUS_ADDRESS", bus_address.c_str(), 1);
+  // Named outright, for this process and the programs it starts: otherwise
+  // the client library takes the address that the display's root window
+  // holds, which may be another session's or a finished test's.
+  const std::string accessibility_bus = accessibility_bus_address(bus_address);
+  if (!accessibility_bus.empty()) ::setenv("AT_SPI_BUS_ADDRESS", accessibility_bus.c_str(), 1);
   atspi_init();
   // A busy program answers late; none of these calls may hang a test.
   atspi_set_timeout(2000, 5000);
@@ -102,6 +135,7 @@ AccessibleDocuments::AccessibleDocuments(const std::string& bus_address) {
 
 AccessibleDocuments::~AccessibleDocuments() {
   atspi_exit();
+  ::unsetenv("AT_SPI_BUS_ADDRESS");
 }
 
 std::vector<DocumentView> AccessibleDocuments::of(pid_t pid) const {

@@ -9,9 +9,9 @@ namespace pexo::e2e {
 SessionBus::SessionBus(const std::string& runtime_folder) {
   std::map<std::string, std::string> env = {{"XDG_RUNTIME_DIR", runtime_folder},
                                             {"HOME", runtime_folder}};
-  for (const char* name : {"PATH", "DISPLAY"}) {
-    if (const char* value = std::getenv(name)) env[name] = value;
-  }
+  // No DISPLAY: the accessibility bus it starts would publish its address on
+  // the display's root window, where it outlives this test for every other.
+  if (const char* value = std::getenv("PATH")) env["PATH"] = value;
   daemon_ = std::make_unique<ProgramProcess>(
       "/usr/bin/dbus-daemon",
       std::vector<std::string>{"--session", "--nofork", "--nopidfile", "--print-address=1"}, env);
