@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "accessible_documents.hpp"
+#include "private_network.hpp"
 #include "program_environment.hpp"
 #include "program_process.hpp"
 #include "report_server.hpp"
@@ -57,6 +58,7 @@ class TempHome {
 class ShellEndToEnd : public ::testing::Test {
  protected:
   void SetUp() override {
+    use_private_network();
     ASSERT_NE(std::getenv("DISPLAY"), nullptr)
         << "needs an X display: run under scripts/with-display";
     display_ = X11Display::open();

@@ -8,6 +8,7 @@
 #include <map>
 #include <thread>
 
+#include "private_network.hpp"
 #include "program_environment.hpp"
 
 namespace pexo::e2e_commands {
@@ -27,6 +28,7 @@ TempHome::~TempHome() {
 }
 
 void CommandsEndToEnd::SetUp() {
+  e2e::use_private_network();
   ASSERT_NE(std::getenv("DISPLAY"), nullptr)
       << "needs an X display: run under scripts/with-display";
   // A bare X server resets when its last client leaves, and refuses

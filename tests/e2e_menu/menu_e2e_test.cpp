@@ -18,6 +18,7 @@
 
 #include "default_handler.hpp"
 #include "menu_page_server.hpp"
+#include "private_network.hpp"
 #include "program_environment.hpp"
 #include "program_process.hpp"
 #include "x11_watch.hpp"
@@ -68,6 +69,7 @@ std::string find_program(const std::string& name) {
 class MenuEndToEnd : public ::testing::Test {
  protected:
   void SetUp() override {
+    use_private_network();
     ASSERT_NE(std::getenv("DISPLAY"), nullptr)
         << "needs an X display: run under scripts/with-display";
     display_ = X11Display::open();

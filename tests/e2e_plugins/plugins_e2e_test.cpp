@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "page_server.hpp"
+#include "private_network.hpp"
 #include "program_environment.hpp"
 #include "program_process.hpp"
 #include "session_bus.hpp"
@@ -81,6 +82,7 @@ class PrivateDisplay {
 class PluginsEndToEnd : public ::testing::Test {
  protected:
   void SetUp() override {
+    e2e::use_private_network();
     char pattern[] = "/tmp/pexo-plugins-e2e-XXXXXX";
     ASSERT_NE(::mkdtemp(pattern), nullptr);
     root_ = pattern;
