@@ -9,16 +9,19 @@
 namespace pexo::e2e_commands {
 namespace {
 
-std::string fixture(const char* name) {
-  std::ifstream in(std::string(PEXO_SOURCE_DIR) + "/tests/e2e_commands/pages/" + name,
-                   std::ios::binary);
+std::string file_text(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
   std::ostringstream text;
   text << in.rdbuf();
   return text.str();
 }
 
+std::string fixture(const char* name) {
+  return file_text(std::string(PEXO_SOURCE_DIR) + "/tests/e2e_commands/pages/" + name);
+}
+
 void serve(httplib::Server& server, const std::string& pattern, const std::string& body,
-           const char* type) {
+           const std::string& type) {
   server.Get(pattern, [body, type](const httplib::Request&, httplib::Response& response) {
     response.set_header("Cache-Control", "no-store");
     response.set_content(body, type);
@@ -27,7 +30,11 @@ void serve(httplib::Server& server, const std::string& pattern, const std::strin
 
 }  // namespace
 
-PageServer::PageServer(std::uint16_t port) : server_(std::make_unique<httplib::Server>()) {
+PageServer::PageServer(std::uint16_t port, const std::vector<ExtraPage>& extra)
+    : server_(std::make_unique<httplib::Server>()) {
+  for (const ExtraPage& page : extra) {
+    serve(*server_, page.path, file_text(page.file), page.type.c_str());
+  }
   serve(*server_, R"(.*/dashboard)", fixture("commands.html"), "text/html; charset=utf-8");
   serve(*server_, "/commands.js", fixture("commands.js"), "text/javascript");
   serve(*server_, "/frame", fixture("frame.html"), "text/html; charset=utf-8");

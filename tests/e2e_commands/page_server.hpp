@@ -22,12 +22,20 @@ class Server;
 
 namespace pexo::e2e_commands {
 
+// A further page a test serves: a request path (a regular expression), the
+// file that answers it and its content type.
+struct ExtraPage {
+  std::string path;
+  std::string file;
+  std::string type = "text/html; charset=utf-8";
+};
+
 // Every path ending in "/dashboard" is the command page (pages/commands.html),
 // "/frame" the page for an iframe of another origin (pages/frame.html).
 class PageServer {
  public:
-  // Binds 127.0.0.1:`port`; check listening() before use.
-  explicit PageServer(std::uint16_t port);
+  // Binds 127.0.0.1:`port`, serving `extra` besides; check listening() before use.
+  explicit PageServer(std::uint16_t port, const std::vector<ExtraPage>& extra = {});
   PageServer(const PageServer&) = delete;
   PageServer& operator=(const PageServer&) = delete;
   ~PageServer();

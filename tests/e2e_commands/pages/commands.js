@@ -60,6 +60,17 @@ const actions = {
             saved};
   },
 
+  // Runs `code` as the body of an async function in the page and answers
+  // {ok: true, value} with what it returns, or {ok: false, error}.
+  async script(step) {
+    try {
+      const body = new (Object.getPrototypeOf(async function() {}).constructor)(step.code);
+      return {ok: true, value: await body()};
+    } catch (error) {
+      return {ok: false, error: String(error)};
+    }
+  },
+
   frame(step) {
     const frame = document.createElement('iframe');
     frame.src = step.src;
