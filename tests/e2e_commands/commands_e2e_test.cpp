@@ -115,6 +115,30 @@ TEST_F(CommandsEndToEnd, OpenExternalReachesTheDefaultHandlerOrSaysWhyNot) {
   EXPECT_EQ(handler->handled(2, 300ms).size(), 1U);
 }
 
+// A local file or folder named by its absolute path opens with the program
+// its type is associated with.
+TEST_F(CommandsEndToEnd, OpenExternalOpensLocalFilesAndFoldersByTheirPath) {
+  std::optional<RecordingHandler> handler;
+  auto started = start_on_dashboard({.prepare = [&](const TempHome& home) {
+    handler.emplace(home.data(), home.config(), home.files() / "handled");
+  }});
+  ASSERT_TRUE(started);
+  const auto folder = home().files() / "a folder";
+  std::filesystem::create_directories(folder);
+  const auto document = folder / "notes 1.txt";
+  std::ofstream(document) << "plain text\n";
+
+  for (const auto& path : {document, folder}) {
+    EXPECT_EQ(outcome(call("open_external", {{"url", path.string()}})),
+              (json{{"ok", true}, {"value", nullptr}}))
+        << path;
+  }
+  // The system hands a local file's program its path, as a desktop would.
+  EXPECT_EQ(handler->handled(2, 10s),
+            (std::vector<std::string>{document.string(), folder.string()}));
+  close_and_expect_exit_zero(*started->process, started->window);
+}
+
 TEST_F(CommandsEndToEnd, APageOnAnotherLoopbackPortIsRefused) {
   PageServer other(3001);
   ASSERT_TRUE(other.listening()) << "127.0.0.1:3001 is taken";

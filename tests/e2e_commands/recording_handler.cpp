@@ -17,9 +17,10 @@ RecordingHandler::RecordingHandler(const std::filesystem::path& data_home,
   std::filesystem::permissions(script, std::filesystem::perms::owner_all);
   std::ofstream(applications / "pexo-e2e-recorder.desktop")
       << "[Desktop Entry]\nType=Application\nName=Recorder\nExec=" << script.string()
-      << " %u\nMimeType=x-scheme-handler/https;\nNoDisplay=true\n";
+      << " %u\nMimeType=x-scheme-handler/https;text/plain;inode/directory;\nNoDisplay=true\n";
   std::ofstream(config_home / "mimeapps.list")
-      << "[Default Applications]\nx-scheme-handler/https=pexo-e2e-recorder.desktop\n";
+      << "[Default Applications]\nx-scheme-handler/https=pexo-e2e-recorder.desktop\n"
+         "text/plain=pexo-e2e-recorder.desktop\ninode/directory=pexo-e2e-recorder.desktop\n";
 }
 
 std::vector<std::string> RecordingHandler::handled(std::size_t count,

@@ -1,5 +1,5 @@
-// A default handler for https addresses that only writes down what it is given, installed
-// in a program instance's own XDG folders.
+// A default handler for https addresses, plain text files and folders that only writes
+// down what it is given, installed in a program instance's own XDG folders.
 #pragma once
 
 #include <chrono>
@@ -12,8 +12,8 @@ namespace pexo::e2e_commands {
 class RecordingHandler {
  public:
   // Installs the handler under `data_home` (XDG_DATA_HOME) and makes it the
-  // default for https in `config_home` (XDG_CONFIG_HOME); its notes go to
-  // `notes`.
+  // default for https, text/plain and folders in `config_home`
+  // (XDG_CONFIG_HOME); its notes go to `notes`.
   RecordingHandler(const std::filesystem::path& data_home, const std::filesystem::path& config_home,
                    std::filesystem::path notes);
 
