@@ -20,11 +20,22 @@ bool equal_ignoring_ascii_case(std::string_view a, std::string_view b) noexcept 
   return true;
 }
 
-// Whether the input is ASCII without CR or LF: then "." matches each of its
-// characters, and ASCII case folding is all of Unicode's for it.
-bool is_plain_ascii(std::string_view input) noexcept {
-  for (const char c : input) {
-    if (static_cast<unsigned char>(c) >= 0x80 || c == '\n' || c == '\r') return false;
+// Whether "(.*)" matches the whole input: "." takes any code point but the
+// ECMAScript line terminators, and the engine matches no invalid UTF-8.
+bool dot_matches_each(std::string_view input) noexcept {
+  std::size_t offset = 0;
+  while (offset < input.size()) {
+    const auto byte = static_cast<unsigned char>(input[offset]);
+    if (byte < 0x80) {
+      if (byte == '\n' || byte == '\r') return false;
+      ++offset;
+      continue;
+    }
+    const DecodedCodePoint decoded = decode_code_point(input, offset);
+    // A valid sequence from a non-ASCII byte is at least two bytes long.
+    if (decoded.length == 1) return false;
+    if (decoded.code_point == U'\u2028' || decoded.code_point == U'\u2029') return false;
+    offset += decoded.length;
   }
   return true;
 }
@@ -34,12 +45,13 @@ bool is_plain_ascii(std::string_view input) noexcept {
 bool Component::matches(std::string_view input) const noexcept {
   switch (matcher) {
     case Matcher::FixedText:
+      // Byte equality with a valid UTF-8 text is the expression's answer.
       if (!ignore_case) return input == fixed_text;
-      if (is_plain_ascii(input)) return equal_ignoring_ascii_case(input, fixed_text);
+      // Between ASCII texts the engine folds ASCII letters only.
+      if (is_ascii(input)) return equal_ignoring_ascii_case(input, fixed_text);
       break;
     case Matcher::FullWildcard:
-      if (is_plain_ascii(input)) return true;
-      break;
+      return dot_matches_each(input);
     case Matcher::Engine:
       break;
   }
@@ -48,9 +60,11 @@ bool Component::matches(std::string_view input) const noexcept {
 }
 
 std::optional<ComponentResult> Component::exec(std::string_view input) const {
-  ComponentResult result{std::string(input), {}};
-  if (matcher != Matcher::Engine && is_plain_ascii(input)) {
+  if (matcher == Matcher::FullWildcard || (matcher == Matcher::FixedText && !ignore_case) ||
+      (matcher == Matcher::FixedText && is_ascii(input))) {
     if (!matches(input)) return std::nullopt;
+    ComponentResult result{std::string(input), {}};
+    // The lone group takes the whole input; a fixed text has no group.
     if (matcher == Matcher::FullWildcard) result.groups.emplace_back(group_names[0], result.input);
     return result;
   }
@@ -58,6 +72,7 @@ std::optional<ComponentResult> Component::exec(std::string_view input) const {
   if (expression == nullptr) return std::nullopt;
   std::optional<std::vector<regex::Capture>> captures = expression->exec(input);
   if (!captures) return std::nullopt;
+  ComponentResult result{std::string(input), {}};
   for (std::size_t i = 0; i < group_names.size(); ++i) {
     const std::size_t capture = group_captures[i];
     std::optional<std::string> value;
@@ -104,9 +119,7 @@ std::expected<Component, Error> compile_component(std::string_view input, Encodi
   }
 
   const regex::Flags flags{.ignore_case = options.ignore_case};
-  if (component.matcher != Matcher::Engine) {
-    // An escaped text or "(.*)": nothing the page wrote reaches the engine,
-    // so it cannot fail to compile, and most inputs never need it.
+  if (!component.has_regexp_groups && generated.source.size() <= kDeferredSourceLimit) {
     component.regular_expression = LazyRegex(std::move(generated.source), flags);
     return component;
   }
@@ -116,7 +129,8 @@ std::expected<Component, Error> compile_component(std::string_view input, Encodi
     return std::unexpected(
         Error{"invalid pattern \"" + std::string(input) + "\": " + compiled.error().message});
   }
-  component.regular_expression = LazyRegex(std::move(*compiled));
+  component.regular_expression =
+      LazyRegex(std::move(generated.source), flags, std::move(*compiled));
   return component;
 }
 

@@ -1,48 +1,58 @@
 #include "urlpattern/lazy_regex.hpp"
 
-#include <mutex>
-#include <optional>
+#include <memory>
 #include <utility>
 
 namespace pexo::urlpattern {
 
-struct LazyRegex::Slot {
-  std::string source;
-  regex::Flags flags;
-  std::once_flag once;
-  std::optional<regex::Regex> compiled;
-};
+LazyRegex::LazyRegex(std::string source, regex::Flags flags) noexcept
+    : source_(std::move(source)), flags_(flags) {}
 
-LazyRegex::LazyRegex() = default;
+LazyRegex::LazyRegex(std::string source, regex::Flags flags, regex::Regex compiled)
+    : source_(std::move(source)), flags_(flags), compiled_(new regex::Regex(std::move(compiled))) {}
 
-LazyRegex::LazyRegex(std::string source, regex::Flags flags) : slot_(std::make_unique<Slot>()) {
-  slot_->source = std::move(source);
-  slot_->flags = flags;
+LazyRegex::LazyRegex(LazyRegex&& other) noexcept
+    : source_(std::move(other.source_)),
+      flags_(other.flags_),
+      compiled_(other.compiled_.exchange(nullptr, std::memory_order_relaxed)) {}
+
+LazyRegex& LazyRegex::operator=(LazyRegex&& other) noexcept {
+  if (this != &other) {
+    source_ = std::move(other.source_);
+    flags_ = other.flags_;
+    delete compiled_.exchange(other.compiled_.exchange(nullptr, std::memory_order_relaxed),
+                              std::memory_order_relaxed);
+  }
+  return *this;
 }
 
-LazyRegex::LazyRegex(regex::Regex compiled) : slot_(std::make_unique<Slot>()) {
-  std::call_once(slot_->once, [&] { slot_->compiled = std::move(compiled); });
+LazyRegex::~LazyRegex() {
+  delete compiled_.load(std::memory_order_relaxed);
 }
-
-LazyRegex::LazyRegex(LazyRegex&&) noexcept = default;
-LazyRegex& LazyRegex::operator=(LazyRegex&&) noexcept = default;
-LazyRegex::~LazyRegex() = default;
 
 const regex::Regex* LazyRegex::get() const noexcept {
-  if (!slot_) return nullptr;
-  Slot& slot = *slot_;
+  regex::Regex* ready = compiled_.load(std::memory_order_acquire);
+  // Generated sources are never empty: an empty one means there is no expression.
+  if (ready != nullptr || source_.empty()) return ready;
   try {
-    std::call_once(slot.once, [&slot] {
-      std::expected<regex::Regex, regex::Error> compiled =
-          regex::Regex::compile(slot.source, slot.flags);
-      if (compiled) slot.compiled = std::move(*compiled);
-    });
+    std::expected<regex::Regex, regex::Error> compiled = regex::Regex::compile(source_, flags_);
+    if (!compiled) return nullptr;
+    auto mine = std::make_unique<regex::Regex>(std::move(*compiled));
+    // The first thread to finish publishes its expression; a thread that
+    // loses the race drops its own copy and uses the winner's.
+    if (compiled_.compare_exchange_strong(ready, mine.get(), std::memory_order_acq_rel,
+                                          std::memory_order_acquire)) {
+      return mine.release();
+    }
+    return ready;
   } catch (...) {
-    // Only a failed allocation gets here; the flag stays unset, so a later
-    // call tries again.
+    // Only a failed allocation gets here; a later call tries again.
     return nullptr;
   }
-  return slot.compiled ? &*slot.compiled : nullptr;
+}
+
+bool LazyRegex::is_compiled() const noexcept {
+  return compiled_.load(std::memory_order_acquire) != nullptr;
 }
 
 }  // namespace pexo::urlpattern
