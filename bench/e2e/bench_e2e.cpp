@@ -13,9 +13,11 @@
 //                  [--starts N] [--rounds N] [--calls N] [--inflight N]
 //                  [--inflight-rounds N] [--reads N] [--saves N]
 //                  [--profile reads|calls|inflight|saves [--profile-dir DIR]]
-//                  [--network host]
+//                  [--network host] [--floor-sandbox on]
 // The run has a network namespace of its own where the system allows it
 // (see use_private_network); --network host keeps the machine's.
+// --floor-sandbox on runs the floor's web process in WebKit's sandbox as the
+// shell's is: no longer the floor, but it shows what the sandbox costs.
 // --profile records that step of every instance with perf (perf record -g),
 // one file per instance, to see where its time goes.
 #include <net/if.h>
@@ -73,8 +75,9 @@ struct Config {
   int reads = 20;
   int saves = 5;
   bool private_network = true;
-  std::string profile;      // a step to record with perf: reads, calls, inflight or saves
-  std::string profile_dir;  // where the recordings go
+  bool floor_sandbox = false;  // the floor's web process in WebKit's sandbox too
+  std::string profile;         // a step to record with perf: reads, calls, inflight or saves
+  std::string profile_dir;     // where the recordings go
 };
 
 std::optional<Config> parse_config(int argc, char** argv) {
@@ -89,7 +92,9 @@ std::optional<Config> parse_config(int argc, char** argv) {
   for (int i = 1; i + 1 < argc; i += 2) {
     const std::string name = argv[i];
     const std::string value = argv[i + 1];
-    if (name == "--network") {
+    if (name == "--floor-sandbox") {
+      config.floor_sandbox = value == "on";
+    } else if (name == "--network") {
       config.private_network = value != "host";
     } else if (name == "--ours") {
       config.ours = value;
@@ -242,6 +247,7 @@ class Instance {
     if (program == Program::floor) {
       args = {"--url",  base_url(name) + "/dashboard", "--read", workspace.file().string(),
               "--save", save_path().string()};
+      if (config.floor_sandbox) args.push_back("--sandbox");
     }
     spawned_ms_ = pexo::bench::wall_clock_ms();
     process_ =
@@ -540,6 +546,11 @@ json summarise(const Figures& figures) {
                          second.at("web").at("rss_kib").get<double>());
   }
   json out;
+  // Every round's figure too, to see how far they spread.
+  out["rounds"] = {{"startup_ms", figures.startup_ms},
+                   {"call_median_us", call_median},
+                   {"call_p99_us", call_p99},
+                   {"inflight_calls_per_s", inflight_rate}};
   out["startup_ms"] = median(figures.startup_ms);
   out["call_median_us"] = median(call_median);
   out["call_p99_us"] = median(call_p99);
@@ -567,7 +578,8 @@ int main(int argc, char** argv) {
     std::fprintf(stderr,
                  "usage: %s --ours PROGRAM --floor PROGRAM --out FILE.json [--starts N] "
                  "[--rounds N] [--calls N] [--inflight N] [--inflight-rounds N] [--reads N] "
-                 "[--saves N]\n",
+                 "[--saves N] [--profile reads|calls|inflight|saves [--profile-dir DIR]] "
+                 "[--network host] [--floor-sandbox on]\n",
                  argv[0]);
     return 2;
   }
@@ -662,6 +674,11 @@ int run_all(const Config& config_value) {
                      {"saves", config->saves}};
   for (const Program program : {Program::floor, Program::ours}) {
     json summary = summarise(figures[program]);
+    // The memory samples of every round, for a closer look.
+    for (const json& round : figures[program].rounds) {
+      summary["memory_rounds"].push_back(
+          {{"idle", round.at("idle")}, {"reads", round.at("read_samples")}});
+    }
     summary["timer_step_ms"] = run.timer_step_ms(program);
     out[name_of(program)] = summary;
   }

@@ -8,7 +8,9 @@
 //               answers the text as one string (a file read);
 //   floor_save  takes the page's Base64 string, decodes it strictly and writes
 //               the bytes to the file given by --save (a file save).
-// Usage: bench_floor_shell --url URL --read FILE --save FILE
+// Usage: bench_floor_shell --url URL --read FILE --save FILE [--sandbox]
+// --sandbox runs the web process in WebKit's bubblewrap sandbox, as the shell
+// does: not part of the floor, but it shows what the sandbox itself costs.
 #include <fcntl.h>
 #include <gtk/gtk.h>
 #include <sys/stat.h>
@@ -32,6 +34,7 @@ struct Options {
   std::string url;
   std::string read_path;
   std::string save_path;
+  bool sandbox = false;
 };
 
 Options g_options;
@@ -134,8 +137,14 @@ gboolean on_save(WebKitUserContentManager*, JSCValue* message, WebKitScriptMessa
 }
 
 bool parse_options(int argc, char** argv) {
-  for (int i = 1; i + 1 < argc; i += 2) {
+  for (int i = 1; i < argc; i += 2) {
     const std::string_view name = argv[i];
+    if (name == "--sandbox") {
+      g_options.sandbox = true;
+      --i;
+      continue;
+    }
+    if (i + 1 >= argc) return false;
     if (name == "--url") {
       g_options.url = argv[i + 1];
     } else if (name == "--read") {
@@ -159,10 +168,13 @@ void add_handler(WebKitUserContentManager* manager, const char* name, GCallback 
 
 int main(int argc, char** argv) {
   if (!parse_options(argc, argv)) {
-    std::fprintf(stderr, "usage: %s --url URL [--read FILE] [--save FILE]\n", argv[0]);
+    std::fprintf(stderr, "usage: %s --url URL [--read FILE] [--save FILE] [--sandbox]\n", argv[0]);
     return 2;
   }
   gtk_init(nullptr, nullptr);
+  if (g_options.sandbox) {
+    webkit_web_context_set_sandbox_enabled(webkit_web_context_get_default(), TRUE);
+  }
 
   WebKitUserContentManager* manager = webkit_user_content_manager_new();
   add_handler(manager, "floor_call", G_CALLBACK(&on_call));
