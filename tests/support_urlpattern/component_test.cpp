@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <latch>
+#include <ostream>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace pexo::urlpattern {
@@ -18,31 +21,39 @@ struct ShapeCase {
   Matcher matcher;
 };
 
+void PrintTo(const ShapeCase& c, std::ostream* out) {
+  *out << '"' << c.pattern << '"' << (c.ignore_case ? " ignoring case" : "");
+}
+
 class FastPathTable : public testing::TestWithParam<ShapeCase> {};
 
-const std::vector<std::string> kInputs = {"",
-                                          "*",
-                                          "app.pexo-ravude.com",
-                                          "APP.Pexo-Ravude.COM",
-                                          "app.pexo-ravude.co",
-                                          "https",
-                                          "HTTPS",
-                                          "/dashboard",
-                                          "/Dashboard",
-                                          "doc=42",
-                                          "a\nb",
-                                          "a\rb",
-                                          "caf\xC3\xA9",
-                                          "CAF\xC3\x89",
-                                          "\xE2\x84\xAA",
-                                          "k",
-                                          "x\xE2\x80\xA8y",
-                                          "\xC2\xA0",
-                                          "/foo/bar",
-                                          "443"};
+const std::vector<std::string> kInputs = {
+    "", "*", "app.pexo-ravude.com", "APP.Pexo-Ravude.COM", "app.pexo-ravude.co", "https", "HTTPS",
+    "/dashboard", "/Dashboard", "doc=42", "a\nb", "a\rb", "a\tb", "caf\xC3\xA9", "CAF\xC3\x89",
+    "\xE2\x84\xAA", "k", "x\xE2\x80\xA8y", "x\xE2\x80\xA9y", "\xC2\xA0", "\xF0\x9F\x98\x80",
+    // Not UTF-8: a stray byte, an overlong form, a
+    // surrogate, a cut sequence.
+    "a\xFF", "\xC0\xAF", "\xED\xA0\x80", "\xE2\x80", "/foo/bar", "443"};
 
-// The engine-free matchers must agree with the regular expression of the
-// same component on every input, case folding and line terminators included.
+// What the component's expression, compiled on its own, makes of the input:
+// the behaviour every matcher must keep.
+std::optional<ComponentResult> by_the_expression(const regex::Regex& expression,
+                                                 const Component& component,
+                                                 const std::string& input) {
+  std::optional<std::vector<regex::Capture>> captures = expression.exec(input);
+  if (!captures) return std::nullopt;
+  ComponentResult result{input, {}};
+  for (std::size_t i = 0; i < component.group_names.size(); ++i) {
+    const regex::Capture& capture = captures->at(component.group_captures.at(i) - 1);
+    result.groups.emplace_back(component.group_names[i],
+                               capture ? std::optional<std::string>(*capture) : std::nullopt);
+  }
+  return result;
+}
+
+// The engine-free matchers agree with the component's regular expression on
+// every input, case folding, line terminators and invalid UTF-8 included, and
+// the ones whose fast path is exact never compile it.
 TEST_P(FastPathTable, AgreesWithTheRegularExpression) {
   const ShapeCase& c = GetParam();
   PatternOptions options = default_options();
@@ -50,12 +61,27 @@ TEST_P(FastPathTable, AgreesWithTheRegularExpression) {
   std::expected<Component, Error> component = compile_component(c.pattern, identity, options);
   ASSERT_TRUE(component) << component.error().message;
   EXPECT_EQ(component->matcher, c.matcher);
+
+  std::vector<bool> matched;
+  std::vector<std::optional<ComponentResult>> results;
   for (const std::string& input : kInputs) {
-    ASSERT_NE(component->engine(), nullptr);
-    const bool engine = component->engine()->matches(input);
-    EXPECT_EQ(component->matches(input), engine) << c.pattern << " on \"" << input << "\"";
-    std::optional<ComponentResult> result = component->exec(input);
-    EXPECT_EQ(result.has_value(), engine) << c.pattern << " on \"" << input << "\"";
+    matched.push_back(component->matches(input));
+    results.push_back(component->exec(input));
+  }
+  const bool exact =
+      c.matcher == Matcher::FullWildcard || (c.matcher == Matcher::FixedText && !c.ignore_case);
+  if (exact) {
+    EXPECT_FALSE(component->regular_expression.is_compiled()) << c.pattern;
+  }
+
+  std::expected<regex::Regex, regex::Error> expression =
+      regex::Regex::compile(component->regular_expression.source(), {.ignore_case = c.ignore_case});
+  ASSERT_TRUE(expression) << expression.error().message;
+  for (std::size_t i = 0; i < kInputs.size(); ++i) {
+    const std::optional<ComponentResult> expected =
+        by_the_expression(*expression, *component, kInputs[i]);
+    EXPECT_EQ(matched[i], expected.has_value()) << c.pattern << " on \"" << kInputs[i] << "\"";
+    EXPECT_EQ(results[i], expected) << c.pattern << " on \"" << kInputs[i] << "\"";
   }
 }
 
@@ -66,14 +92,105 @@ INSTANTIATE_TEST_SUITE_P(
         ShapeCase{"app.pexo-ravude.com", true, Matcher::FixedText},
         ShapeCase{"https", true, Matcher::FixedText}, ShapeCase{"", false, Matcher::FixedText},
         ShapeCase{"", true, Matcher::FixedText}, ShapeCase{"k", true, Matcher::FixedText},
-        ShapeCase{"\\*", false, Matcher::FixedText}, ShapeCase{"*", false, Matcher::FullWildcard},
-        ShapeCase{"*", true, Matcher::FullWildcard},
+        ShapeCase{"\\*", false, Matcher::FixedText},
+        ShapeCase{"caf\xC3\xA9", false, Matcher::FixedText},
+        ShapeCase{"*", false, Matcher::FullWildcard}, ShapeCase{"*", true, Matcher::FullWildcard},
         ShapeCase{"(.*)", false, Matcher::FullWildcard},
         ShapeCase{":rest(.*)", false, Matcher::FullWildcard},
         // Not a lone fixed text or wildcard: the engine decides.
         ShapeCase{"caf\xC3\xA9", true, Matcher::Engine}, ShapeCase{"*?", false, Matcher::Engine},
         ShapeCase{"{a}?", false, Matcher::Engine}, ShapeCase{"a*", false, Matcher::Engine},
-        ShapeCase{":name", false, Matcher::Engine}));
+        ShapeCase{":name", false, Matcher::Engine}, ShapeCase{"(\\d+)", false, Matcher::Engine}));
+
+struct CompileTimeCase {
+  std::string pattern;
+  bool compiled_with_the_component;
+};
+
+// Only a group with its own expression can make the expression invalid, so
+// only such a component compiles it before its first match.
+TEST(Component, CompilesOnlyWhatCouldFailBeforeItsFirstMatch) {
+  const std::vector<CompileTimeCase> cases = {
+      {"/docs", false},     {"*", false},
+      {"/:id", false},      {"/*?", false},
+      {"{/a}?/:b*", false}, {"/:id(\\d+)", true},
+      {"/(a|b)", true},     {"/:id([^\\/]+?)", false},  // the segment wildcard's own expression
+  };
+  for (const CompileTimeCase& c : cases) {
+    std::expected<Component, Error> component =
+        compile_component(c.pattern, identity, pathname_options());
+    ASSERT_TRUE(component) << c.pattern << ": " << component.error().message;
+    EXPECT_EQ(component->regular_expression.is_compiled(), c.compiled_with_the_component)
+        << c.pattern;
+    if (component->matcher != Matcher::Engine) continue;
+    (void)component->matches("/docs/a");
+    EXPECT_TRUE(component->regular_expression.is_compiled()) << c.pattern;
+  }
+}
+
+std::string repeated(std::string_view piece, std::size_t times) {
+  std::string out;
+  for (std::size_t i = 0; i < times; ++i) out += piece;
+  return out;
+}
+
+// An expression too large for the engine is still an error of the pattern,
+// however simple its parts; the densest deferred one still compiles.
+TEST(Component, ExpressionsTooLargeForTheEngineFailAtConstruction) {
+  for (const bool ignore_case : {false, true}) {
+    PatternOptions options = pathname_options();
+    options.ignore_case = ignore_case;
+    for (const std::string& pattern :
+         {std::string(40000, 'a'), repeated("*?", 800), repeated("/*", 1200)}) {
+      std::expected<Component, Error> component = compile_component(pattern, identity, options);
+      ASSERT_FALSE(component) << pattern.size() << " bytes, ignoring case: " << ignore_case;
+      EXPECT_NE(component.error().message.find("invalid pattern"), std::string::npos);
+    }
+    // "(.*)?" is five bytes of the expression.
+    const std::string densest = repeated("*?", (kDeferredSourceLimit - 2) / 5);
+    std::expected<Component, Error> component = compile_component(densest, identity, options);
+    ASSERT_TRUE(component) << component.error().message;
+    ASSERT_LE(component->regular_expression.source().size(), kDeferredSourceLimit);
+    EXPECT_FALSE(component->regular_expression.is_compiled());
+    EXPECT_NE(component->engine(), nullptr);
+    EXPECT_TRUE(component->matches(repeated("a", 100)));
+  }
+}
+
+// Threads meeting a fresh component's deferred expression at the same time
+// all get the same, right answers, and it is compiled once and kept.
+TEST(Component, FirstUseFromSeveralThreadsAtOnce) {
+  PatternOptions options = default_options();
+  options.ignore_case = true;
+  constexpr std::size_t kThreads = 8;
+  for (int round = 0; round < 20; ++round) {
+    // "k" folds with the Kelvin sign, which only the engine knows.
+    std::expected<Component, Error> fixed = compile_component("k", identity, options);
+    std::expected<Component, Error> segments =
+        compile_component("/:a/:b", identity, pathname_options());
+    ASSERT_TRUE(fixed && segments);
+    ASSERT_FALSE(fixed->regular_expression.is_compiled() ||
+                 segments->regular_expression.is_compiled());
+    std::latch start(kThreads);
+    std::vector<int> wrong(kThreads, 0);
+    std::vector<const regex::Regex*> seen(kThreads, nullptr);
+    std::vector<std::thread> threads;
+    for (std::size_t t = 0; t < kThreads; ++t) {
+      threads.emplace_back([&, t] {
+        start.arrive_and_wait();
+        if (!fixed->matches("\xE2\x84\xAA") || fixed->matches("\xC3\xA9")) ++wrong[t];
+        std::optional<ComponentResult> result = segments->exec("/x/y");
+        if (!result || result->groups.size() != 2 || result->groups[1].second != "y") ++wrong[t];
+        if (segments->matches("/x")) ++wrong[t];
+        seen[t] = segments->engine();
+      });
+    }
+    for (std::thread& thread : threads) thread.join();
+    EXPECT_EQ(wrong, std::vector<int>(kThreads, 0));
+    EXPECT_EQ(seen, std::vector<const regex::Regex*>(kThreads, segments->engine()));
+    EXPECT_NE(segments->engine(), nullptr);
+  }
+}
 
 TEST(Component, ResultsNameTheGroupsOfTheirParts) {
   std::expected<Component, Error> wildcard =

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <latch>
 #include <string>
 #include <thread>
 #include <type_traits>
@@ -136,6 +137,43 @@ TEST(UrlPattern, CopiesShareOnePatternAcrossThreads) {
   }
   for (std::thread& thread : threads) thread.join();
   EXPECT_EQ(wrong, std::vector<int>(4, 0));
+}
+
+// A fresh pattern's first matches, from several threads at once, compile its
+// deferred expressions without a race and answer like the text overload.
+TEST(UrlPattern, FreshPatternMatchedFromSeveralThreadsAtOnce) {
+  std::expected<url::Url, url::ParseError> good =
+      url::Url::parse("https://app.example.com/docs/42/a?x#top");
+  std::expected<url::Url, url::ParseError> other_host =
+      url::Url::parse("https://example.com/docs/42/a");
+  std::expected<url::Url, url::ParseError> short_path =
+      url::Url::parse("https://app.example.com/docs");
+  ASSERT_TRUE(good && other_host && short_path);
+  using Groups = std::vector<std::pair<std::string, std::optional<std::string>>>;
+  constexpr std::size_t kThreads = 8;
+  for (int round = 0; round < 20; ++round) {
+    const UrlPattern pattern = compiled("https://:sub.example.com/docs/:id/*");
+    std::latch start(kThreads);
+    std::vector<int> wrong(kThreads, 0);
+    std::vector<std::thread> threads;
+    for (std::size_t t = 0; t < kThreads; ++t) {
+      threads.emplace_back([&, t] {
+        start.arrive_and_wait();
+        // Half the threads go through exec first, half through the hot path.
+        std::optional<Result> result = t % 2 == 0 ? pattern.exec(*good) : std::nullopt;
+        if (!pattern.test(*good) || pattern.test(*other_host) || pattern.test(*short_path)) {
+          ++wrong[t];
+        }
+        if (!result) result = pattern.exec(*good);
+        if (!result || result->hostname.groups != Groups{{"sub", "app"}} ||
+            result->pathname.groups != (Groups{{"id", "42"}, {"0", "a"}})) {
+          ++wrong[t];
+        }
+      });
+    }
+    for (std::thread& thread : threads) thread.join();
+    EXPECT_EQ(wrong, std::vector<int>(kThreads, 0));
+  }
 }
 
 }  // namespace
