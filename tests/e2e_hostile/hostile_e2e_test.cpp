@@ -1,15 +1,8 @@
 // Hostile pages against the real program: other origins in the main window and in a frame,
 // pages that tamper with what a call relies on or forge calls, calls made while leaving, a
 // host named like the local origin, and session tokens that look like script.
-#include <sched.h>
-#include <stdlib.h>
-#include <sys/mount.h>
-#include <unistd.h>
 
-#include <cerrno>
-#include <cstring>
 #include <fstream>
-#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -396,90 +389,108 @@ TEST_F(HostileEndToEnd, ACallMadeWhileThePageLeavesIsJudgedByTheDocumentThatMade
   EXPECT_EQ(output.find("[pexo] ", output.find(line) + 1), std::string::npos) << output;
 }
 
+class SessionCookieEndToEnd : public HostileEndToEnd {
+ protected:
+  // The page, with every cookie it can see removed, hands `token` to
+  // set_session_cookie and keeps the answer in its storage, which outlives the
+  // navigation that follows; then what the dashboard sees once it is back.
+  json store_token(const std::string& token) {
+    const std::size_t before = server_->report_count();
+    (void)server_->send(
+        {{"do", "script"},
+         {"code",
+          "for (const c of document.cookie.split('; ')) {"
+          "  const name = c.includes('=') ? c.slice(0, c.indexOf('=') + 1) : c;"
+          "  document.cookie = name + '; Max-Age=0; Path=/';"
+          "}"
+          "localStorage.removeItem('answer');"
+          "const answer = await __PEXO__.invoke('set_session_cookie', {token: " +
+              json(token).dump() +
+              "});"
+              "localStorage.setItem('answer', JSON.stringify(answer)); return true;"}});
+    const auto loaded = server_->wait_report(
+        [](const json& r) { return r.value("kind", "") == "load"; }, start_timeout, before);
+    if (!loaded) {
+      ADD_FAILURE() << "no navigation after the token " << json(token);
+      return json::object();
+    }
+    EXPECT_EQ((*loaded)["href"], development_page);
+    const json after = script(
+        "return {answer: localStorage.getItem('answer'), canary: localStorage.getItem('canary'),"
+        "        cookie: document.cookie};");
+    return after.value("value", json::object());
+  }
+
+  static constexpr std::string_view canary = "localStorage.setItem('canary', 'ran')";
+};
+
 struct TokenCase {
   const char* name;
   std::string token;
   std::string cookie;  // the value of better-auth.session_token afterwards
 };
 
-TEST_F(HostileEndToEnd, SessionTokensThatLookLikeScriptRunNoScriptButTheCookiesOwn) {
+// Each token tries to end the cookie's text or the script around it, and then
+// to set a canary in the page's storage. Only the cookie's own script runs,
+// it answers null, and the cookie holds what the cookie parser makes of the
+// token's text: up to its first ";", without double quotes, and cut by the
+// webview where a control character or separator stands.
+TEST_F(SessionCookieEndToEnd, TokensThatLookLikeScriptRunNoScriptButTheCookiesOwn) {
   auto started = start_on_dashboard();
   ASSERT_TRUE(started);
   auto& program = *started->process;
-
-  // Each token tries to end the cookie's text or the script around it and
-  // then to set a canary in the page's storage, which outlives the navigation.
-  const std::string canary = "localStorage.setItem('canary', 'ran')";
+  const std::string code(canary);
   const std::vector<TokenCase> cases = {
-      {"semicolon", "semi;Domain=evil.invalid;Max-Age=0;" + canary, "semi"},
-      {"double quotes", "quote\";" + canary + ";\"", "quote"},
+      {"semicolon", "semi;Domain=evil.invalid;Max-Age=0;" + code, "semi"},
+      {"double quotes", "quote\";" + code + ";\"", "quote"},
       {"backslashes", R"(back\slash\\u0022\x41\n\)", R"(back\slash\\u0022\x41\n\)"},
-      {"backslash before a quote", "esc\\\";" + canary + "//", "esc\\"},
-      {"line feed", "line\n" + canary + "\n//", "?"},
-      {"carriage return and line feed", "crlf\r\n" + canary + "//", "?"},
-      {"line separator", "sep\u2028" + canary + "//", "?"},
-      {"paragraph separator", "par\u2029" + canary + "//", "?"},
-      {"script end tag", "</script><script>" + canary + "</script>",
-       "</script><script>" + canary + "</script>"},
+      {"backslash before a quote", "esc\\\";" + code + "//", "esc\\"},
+      {"line separator", "sep\u2028" + code + "//", "sep"},
+      {"paragraph separator", "par\u2029" + code + "//", "par"},
+      {"tab", "tab\t" + code, "tab"},
+      {"another control character", "ctl\x01" + code, "ctl"},
+      {"script end tag", "</script><script>" + code + "</script>",
+       "</script><script>" + code + "</script>"},
       {"plain", "plain-token", "plain-token"},
   };
   for (const TokenCase& c : cases) {
-    const std::size_t before = server_->report_count();
-    (void)server_->send(
-        {{"do", "script"},
-         {"code",
-          "localStorage.removeItem('answer');"
-          "const answer = await __PEXO__.invoke('set_session_cookie', {token: " +
-              json(c.token).dump() +
-              "});"
-              "localStorage.setItem('answer', JSON.stringify(answer)); return true;"}});
-    const auto loaded =
-        server_->wait_report([](const json& r) { return r.value("kind", "") == "load"; },
-                             e2e_commands::start_timeout, before);
-    ASSERT_TRUE(loaded) << c.name << "\n" << program.output();
-    EXPECT_EQ((*loaded)["href"], development_page) << c.name;
-    const json after = script(
-        "return {answer: localStorage.getItem('answer'), canary: localStorage.getItem('canary'),"
-        "        cookie: document.cookie};");
-    EXPECT_EQ(after["value"]["answer"], "null") << c.name << ": " << after;
-    EXPECT_EQ(after["value"]["canary"], nullptr) << c.name << ": " << after;
-    EXPECT_EQ(after["value"]["cookie"], "better-auth.session_token=" + c.cookie)
-        << c.name << ": " << after;
+    const json after = store_token(c.token);
+    EXPECT_EQ(after["answer"], "null") << c.name << ": " << after;
+    EXPECT_EQ(after["canary"], nullptr) << c.name << ": " << after;
+    EXPECT_EQ(after["cookie"], "better-auth.session_token=" + c.cookie) << c.name << ": " << after;
   }
   close_and_expect_exit_zero(program, started->window);
-  expect_no_log_line(program.output());
+  const std::string output = program.output();
+  expect_no_log_line(output);
+  EXPECT_EQ(output.find("plain-token"), std::string::npos) << output;
 }
 
-// A hosts file of the test's own: in a mount namespace of this process (and of
-// the program it starts), pexo.localhost resolves to loopback.
-class LookAlikeHostEndToEnd : public HostileEndToEnd {
- protected:
-  void SetUp() override {
-    // Before any thread starts: a new mount namespace applies to the calling thread.
-    ASSERT_EQ(::unshare(CLONE_NEWNS), 0) << std::strerror(errno);
-    ASSERT_EQ(::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr), 0)
-        << std::strerror(errno);
-    std::ostringstream hosts;
-    hosts << std::ifstream("/etc/hosts").rdbuf() << "\n127.0.0.1 pexo.localhost\n";
-    char path[] = "/tmp/pexo-e2e-hosts-XXXXXX";
-    const int fd = ::mkstemp(path);
-    ASSERT_GE(fd, 0);
-    ::close(fd);
-    hosts_file_ = path;
-    std::ofstream(hosts_file_) << hosts.str();
-    ASSERT_EQ(::mount(hosts_file_.c_str(), "/etc/hosts", nullptr, MS_BIND, nullptr), 0)
-        << std::strerror(errno);
-    HostileEndToEnd::SetUp();
+// The webview's cookie parser takes a line break as the end of one cookie and
+// the start of the next, so a token must not carry one to it: the text after
+// the break would be a cookie of its own, with attributes of its choosing.
+TEST_F(SessionCookieEndToEnd, ALineBreakInATokenAddsNoCookieOfItsOwn) {
+  auto started = start_on_dashboard();
+  ASSERT_TRUE(started);
+  auto& program = *started->process;
+  const std::string code(canary);
+  const std::vector<TokenCase> cases = {
+      {"line feed", "line\nevil=1; Path=/", "line"},
+      {"carriage return", "cr\revil=2; Path=/", "cr"},
+      {"carriage return and line feed", "crlf\r\n" + code + "//", "crlf"},
+  };
+  for (const TokenCase& c : cases) {
+    const json after = store_token(c.token);
+    EXPECT_EQ(after["answer"], "null") << c.name << ": " << after;
+    EXPECT_EQ(after["canary"], nullptr) << c.name << ": " << after;
+    EXPECT_EQ(after["cookie"], "better-auth.session_token=" + c.cookie) << c.name << ": " << after;
   }
-  void TearDown() override {
-    ::umount("/etc/hosts");
-    if (!hosts_file_.empty()) std::filesystem::remove(hosts_file_);
-  }
+  close_and_expect_exit_zero(program, started->window);
+}
 
-  std::filesystem::path hosts_file_;
-};
-
-TEST_F(LookAlikeHostEndToEnd, APageOnAHostNamedLikeTheLocalOriginIsRemote) {
+// The webview resolves every name under "localhost" to loopback itself (the
+// system resolver here knows no pexo.localhost), so the page below is served
+// by the test's server on 127.0.0.1:3000.
+TEST_F(HostileEndToEnd, APageOnAHostNamedLikeTheLocalOriginIsRemote) {
   const std::string page = "http://pexo.localhost:3000/dashboard";
   const TempHome files;
   const auto note = files.files() / "note.txt";
@@ -487,6 +498,7 @@ TEST_F(LookAlikeHostEndToEnd, APageOnAHostNamedLikeTheLocalOriginIsRemote) {
   auto program = start({.app_url = "http://pexo.localhost:3000"});
   const auto loaded = wait_load(*server_, page);
   ASSERT_TRUE(loaded) << program->output();
+  EXPECT_EQ((*loaded)["hasBridge"], true);  // it may call, and is judged like any remote page
   const auto window = wait_new_window(*program, {}, 10s);
   ASSERT_TRUE(window);
 
