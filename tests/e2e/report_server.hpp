@@ -4,21 +4,14 @@
 #pragma once
 
 #include <chrono>
-#include <condition_variable>
 #include <cstdint>
-#include <deque>
 #include <functional>
-#include <memory>
-#include <mutex>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
-#include <thread>
 #include <vector>
 
-namespace httplib {
-class Server;
-}
+#include "page_host.hpp"
 
 namespace pexo::e2e {
 
@@ -26,41 +19,35 @@ class ReportServer {
  public:
   // Binds 127.0.0.1:`port`; check listening() before use.
   explicit ReportServer(std::uint16_t port);
-  ReportServer(const ReportServer&) = delete;
-  ReportServer& operator=(const ReportServer&) = delete;
-  ~ReportServer();
 
-  [[nodiscard]] bool listening() const { return listening_; }
+  [[nodiscard]] bool listening() const { return host_.listening(); }
 
   // Every report received so far, in order: objects with "kind", "href",
   // "title", "innerWidth" and "innerHeight".
-  [[nodiscard]] std::vector<nlohmann::json> reports() const;
+  [[nodiscard]] std::vector<nlohmann::json> reports() const { return host_.posted("/report"); }
   // How many reports have come in so far.
-  [[nodiscard]] std::size_t report_count() const;
+  [[nodiscard]] std::size_t report_count() const { return host_.posted_count("/report"); }
   // Waits up to `timeout` for a report that satisfies `match`, among those
   // from the `from`th on, and returns it.
-  [[nodiscard]] std::optional<nlohmann::json> wait_report(
-      const std::function<bool(const nlohmann::json&)>& match, std::chrono::milliseconds timeout,
-      std::size_t from = 0) const;
+  [[nodiscard]] std::optional<nlohmann::json> wait_report(const PageHost::Match& match,
+                                                          std::chrono::milliseconds timeout,
+                                                          std::size_t from = 0) const {
+    return host_.wait_posted("/report", match, timeout, from);
+  }
   // Waits up to `timeout` until `count` reports satisfy `match`; returns those found.
-  [[nodiscard]] std::vector<nlohmann::json> wait_reports(
-      const std::function<bool(const nlohmann::json&)>& match, std::size_t count,
-      std::chrono::milliseconds timeout) const;
+  [[nodiscard]] std::vector<nlohmann::json> wait_reports(const PageHost::Match& match,
+                                                         std::size_t count,
+                                                         std::chrono::milliseconds timeout) const {
+    return host_.wait_posted_all("/report", match, count, timeout);
+  }
   // The paths requested so far, in order.
-  [[nodiscard]] std::vector<std::string> requested_paths() const;
+  [[nodiscard]] std::vector<std::string> requested_paths() const { return host_.requested_paths(); }
 
-  // The page fetches its next instruction from /command; this sets it (once).
-  void send_command(nlohmann::json command);
+  // The page fetches its next instruction from /command; this queues one.
+  void send_command(nlohmann::json command) { host_.queue(std::move(command)); }
 
  private:
-  std::unique_ptr<httplib::Server> server_;
-  std::thread thread_;
-  bool listening_ = false;
-  mutable std::mutex mutex_;
-  mutable std::condition_variable changed_;
-  std::vector<nlohmann::json> reports_;
-  std::vector<std::string> paths_;
-  std::deque<nlohmann::json> commands_;
+  PageHost host_;
 };
 
 }  // namespace pexo::e2e

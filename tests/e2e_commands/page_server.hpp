@@ -3,22 +3,15 @@
 #pragma once
 
 #include <chrono>
-#include <condition_variable>
 #include <cstdint>
-#include <deque>
 #include <functional>
-#include <map>
-#include <memory>
 #include <mutex>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
-#include <thread>
 #include <vector>
 
-namespace httplib {
-class Server;
-}
+#include "page_host.hpp"
 
 namespace pexo::e2e_commands {
 
@@ -36,11 +29,8 @@ class PageServer {
  public:
   // Binds 127.0.0.1:`port`, serving `extra` besides; check listening() before use.
   explicit PageServer(std::uint16_t port, const std::vector<ExtraPage>& extra = {});
-  PageServer(const PageServer&) = delete;
-  PageServer& operator=(const PageServer&) = delete;
-  ~PageServer();
 
-  [[nodiscard]] bool listening() const { return listening_; }
+  [[nodiscard]] bool listening() const { return host_.listening(); }
 
   // Queues a step for the page (an object with "do" and its members) and
   // returns its id; the page runs each step as soon as it fetches it, without
@@ -54,21 +44,17 @@ class PageServer {
                                                   std::chrono::milliseconds timeout);
 
   // Reports the pages post by themselves ("load", "frame"), in order.
-  [[nodiscard]] std::size_t report_count() const;
-  [[nodiscard]] std::optional<nlohmann::json> wait_report(
-      const std::function<bool(const nlohmann::json&)>& match, std::chrono::milliseconds timeout,
-      std::size_t from = 0) const;
+  [[nodiscard]] std::size_t report_count() const { return host_.posted_count("/report"); }
+  [[nodiscard]] std::optional<nlohmann::json> wait_report(const e2e::PageHost::Match& match,
+                                                          std::chrono::milliseconds timeout,
+                                                          std::size_t from = 0) const {
+    return host_.wait_posted("/report", match, timeout, from);
+  }
 
  private:
-  std::unique_ptr<httplib::Server> server_;
-  std::thread thread_;
-  bool listening_ = false;
-  mutable std::mutex mutex_;
-  mutable std::condition_variable changed_;
+  e2e::PageHost host_;
+  std::mutex mutex_;
   int next_id_ = 1;
-  std::deque<nlohmann::json> steps_;
-  std::map<int, nlohmann::json> results_;
-  std::vector<nlohmann::json> reports_;
 };
 
 }  // namespace pexo::e2e_commands

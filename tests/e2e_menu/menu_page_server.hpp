@@ -3,21 +3,12 @@
 #pragma once
 
 #include <chrono>
-#include <condition_variable>
 #include <cstdint>
-#include <deque>
-#include <functional>
-#include <memory>
-#include <mutex>
 #include <nlohmann/json.hpp>
 #include <optional>
-#include <string>
-#include <thread>
 #include <vector>
 
-namespace httplib {
-class Server;
-}
+#include "page_host.hpp"
 
 namespace pexo::e2e {
 
@@ -25,31 +16,24 @@ class MenuPageServer {
  public:
   // Binds 127.0.0.1:`port`; check listening() before use.
   explicit MenuPageServer(std::uint16_t port);
-  MenuPageServer(const MenuPageServer&) = delete;
-  MenuPageServer& operator=(const MenuPageServer&) = delete;
-  ~MenuPageServer();
 
-  [[nodiscard]] bool listening() const { return listening_; }
+  [[nodiscard]] bool listening() const { return host_.listening(); }
 
   // Every report so far, in arrival order (see pages/menu.js for the fields).
-  [[nodiscard]] std::vector<nlohmann::json> reports() const;
-  [[nodiscard]] std::size_t report_count() const;
+  [[nodiscard]] std::vector<nlohmann::json> reports() const { return host_.posted("/report"); }
+  [[nodiscard]] std::size_t report_count() const { return host_.posted_count("/report"); }
   // Waits up to `timeout` for a report from the `from`th on that satisfies `match`.
-  [[nodiscard]] std::optional<nlohmann::json> wait_report(
-      const std::function<bool(const nlohmann::json&)>& match, std::chrono::milliseconds timeout,
-      std::size_t from = 0) const;
+  [[nodiscard]] std::optional<nlohmann::json> wait_report(const PageHost::Match& match,
+                                                          std::chrono::milliseconds timeout,
+                                                          std::size_t from = 0) const {
+    return host_.wait_posted("/report", match, timeout, from);
+  }
 
   // The page fetches its next instruction from /command; this queues one.
-  void send_command(nlohmann::json command);
+  void send_command(nlohmann::json command) { host_.queue(std::move(command)); }
 
  private:
-  std::unique_ptr<httplib::Server> server_;
-  std::thread thread_;
-  bool listening_ = false;
-  mutable std::mutex mutex_;
-  mutable std::condition_variable changed_;
-  std::vector<nlohmann::json> reports_;
-  std::deque<nlohmann::json> commands_;
+  PageHost host_;
 };
 
 }  // namespace pexo::e2e

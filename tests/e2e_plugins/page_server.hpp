@@ -3,31 +3,20 @@
 #pragma once
 
 #include <chrono>
-#include <condition_variable>
 #include <cstdint>
-#include <deque>
-#include <memory>
-#include <mutex>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
-#include <thread>
-#include <vector>
 
-namespace httplib {
-class Server;
-}
+#include "page_host.hpp"
 
 namespace pexo::e2e_plugins {
 
 class PageServer {
  public:
   explicit PageServer(std::uint16_t port);
-  PageServer(const PageServer&) = delete;
-  PageServer& operator=(const PageServer&) = delete;
-  ~PageServer();
 
-  [[nodiscard]] bool listening() const { return listening_; }
+  [[nodiscard]] bool listening() const { return host_.listening(); }
 
   // Waits for the page's "load" report (its value: innerWidth, innerHeight).
   [[nodiscard]] std::optional<nlohmann::json> wait_load(std::chrono::milliseconds timeout);
@@ -41,13 +30,7 @@ class PageServer {
                                                   std::chrono::milliseconds timeout);
 
  private:
-  std::unique_ptr<httplib::Server> server_;
-  std::thread thread_;
-  bool listening_ = false;
-  std::mutex mutex_;
-  std::condition_variable changed_;
-  std::vector<nlohmann::json> reports_;
-  std::deque<nlohmann::json> commands_;
+  e2e::PageHost host_;
   int next_id_ = 1;
 };
 
