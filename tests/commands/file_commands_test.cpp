@@ -8,6 +8,7 @@
 #include "src/lib/commands/file_address.hpp"
 #include "src/lib/commands/open_file.hpp"
 #include "src/lib/commands/save_file.hpp"
+#include "tests/commands/changing_file.hpp"
 #include "tests/commands/test_folder.hpp"
 
 namespace pexo::commands {
@@ -305,6 +306,7 @@ TEST(OpenLocalFile, ReadErrorsComeAfterTheLine) {
   const TestFolder folder;
   folder.write("big", "");
   ASSERT_EQ(::truncate(folder.path("big").c_str(), 52'428'801), 0);
+  test_support::make_socket(folder.path("socket"));
   struct Case {
     ChosenFile chosen;
     std::string error;
@@ -313,6 +315,7 @@ TEST(OpenLocalFile, ReadErrorsComeAfterTheLine) {
   const Case cases[] = {
       {path_choice(folder.path("big")), "파일이 너무 큽니다. 최대 50MB까지 열 수 있습니다.", true},
       {path_choice(folder.path()), "파일이 아닙니다.", true},
+      {path_choice(folder.path("socket")), "파일이 아닙니다.", true},
       {address_choice("file://host/big"), "경로를 확인할 수 없습니다: URL is not a valid path",
        false},
   };
@@ -324,6 +327,47 @@ TEST(OpenLocalFile, ReadErrorsComeAfterTheLine) {
     ASSERT_FALSE(result.has_value());
     EXPECT_EQ(result.error(), c.error);
     EXPECT_EQ(log.lines.size(), c.logged ? 1U : 0U);
+  }
+}
+
+TEST(OpenLocalFile, ChosenFileThatChangesWhileItIsRead) {
+  using Trigger = test_support::ChangeOnAccess::Trigger;
+  const TestFolder folder;
+  const std::string path = folder.path("growing.log");
+  const std::string content = test_support::pattern_content(4 * 1024 * 1024);
+  struct Case {
+    Trigger trigger;
+    off_t after;
+    bool too_large;  // otherwise the record of the file as it ends up
+  };
+  const Case cases[] = {
+      {Trigger::first_read, 52'428'801, true},
+      {Trigger::open, 60'000'000, true},
+      {Trigger::first_read, 100'001, false},
+  };
+  for (const auto& c : cases) {
+    std::optional<OpenOutcome> outcome;
+    std::vector<std::string> lines;
+    ASSERT_TRUE(test_support::read_while_changing(
+        [&] { folder.write("growing.log", content); }, path, c.trigger, c.after,
+        [&] {
+          FakeDialog<OpenDialogSettings> dialog{path_choice(path), {}};
+          Log log;
+          outcome = open_local_file({{"filters", json::array()}}, dialog.function(), log.sink());
+          lines = log.lines;
+        }))
+        << c.after << ": the change never came while the file was read";
+    EXPECT_EQ(lines, std::vector<std::string>{"[pexo] open_local_file: " + path});
+    if (c.too_large) {
+      ASSERT_FALSE(outcome->has_value()) << c.after;
+      EXPECT_EQ(outcome->error(), "파일이 너무 큽니다. 최대 50MB까지 열 수 있습니다.");
+      continue;
+    }
+    ASSERT_TRUE(outcome->has_value() && outcome->value().has_value()) << c.after;
+    const std::string now = folder.read("growing.log");
+    EXPECT_EQ(
+        json::parse((*outcome)->value().json_text()),
+        (json{{"name", "growing.log"}, {"size", now.size()}, {"base64", base64::encode(now)}}));
   }
 }
 

@@ -6,15 +6,18 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <optional>
 #include <random>
 
 #include "base64/base64.hpp"
+#include "tests/commands/changing_file.hpp"
 #include "tests/commands/test_folder.hpp"
 
 namespace pexo::commands {
 namespace {
 
 using test_support::as_unprivileged;
+using test_support::ChangeOnAccess;
 using test_support::TestFolder;
 
 constexpr std::string_view not_a_file = "파일이 아닙니다.";
@@ -42,6 +45,7 @@ TEST(ReadFileRecord, RefusesWhatIsNoReadableRegularFile) {
   ASSERT_EQ(::symlink("loop1", folder.path("loop2").c_str()), 0);
   ASSERT_EQ(::symlink("sub", folder.path("to-folder").c_str()), 0);
   make_sparse(folder.path("over"), 52'428'801);
+  test_support::make_socket(folder.path("socket"));
 
   struct Case {
     std::string path;
@@ -62,6 +66,7 @@ TEST(ReadFileRecord, RefusesWhatIsNoReadableRegularFile) {
       {folder.path("fifo"), std::string(not_a_file)},
       {"/dev/zero", std::string(not_a_file)},
       {"/dev/urandom", std::string(not_a_file)},
+      {folder.path("socket"), std::string(not_a_file)},
       {folder.path("over"), std::string(too_large)},
   };
   for (const auto& c : cases) {
@@ -144,6 +149,50 @@ TEST(ReadFileRecord, FileThatReportsNoSizeIsReadToItsEnd) {
   EXPECT_EQ(std::string(content->begin(), content->begin() + 5), "Name:");
   EXPECT_NE(outcome->json_text().find("\"size\":" + std::to_string(outcome->size()) + ","),
             std::string::npos);
+}
+
+TEST(ReadFileRecord, FileChangedWhileItIsRead) {
+  constexpr std::size_t mib = 1024 * 1024;
+  constexpr auto limit = static_cast<std::size_t>(max_file_size);
+  struct Case {
+    std::string_view what;
+    ChangeOnAccess::Trigger trigger;
+    std::size_t before;
+    std::size_t after;
+    bool too_large;  // otherwise the record of the file as it ends up
+  };
+  const Case cases[] = {
+      {"grows past the limit once opened", ChangeOnAccess::Trigger::open, 4 * mib, limit + 1, true},
+      {"grows past the limit while read", ChangeOnAccess::Trigger::first_read, 4 * mib,
+       limit + 4096, true},
+      {"grows within the limit while read", ChangeOnAccess::Trigger::first_read, 8 * mib,
+       12 * mib + 1, false},
+      {"shrinks once opened", ChangeOnAccess::Trigger::open, 8 * mib, mib + 7, false},
+      {"shrinks while read", ChangeOnAccess::Trigger::first_read, 8 * mib, mib + 8, false},
+      {"is emptied while read", ChangeOnAccess::Trigger::first_read, 8 * mib, 0, false},
+  };
+  const TestFolder folder;
+  const std::string path = folder.path("log");
+  for (const auto& c : cases) {
+    const std::string content = test_support::pattern_content(c.before);
+    std::optional<FileReadOutcome> outcome;
+    ASSERT_TRUE(test_support::read_while_changing([&] { folder.write("log", content); }, path,
+                                                  c.trigger, static_cast<off_t>(c.after),
+                                                  [&] { outcome = read_file_record(path); }))
+        << c.what << ": the change never came while the file was read";
+    if (c.too_large) {
+      EXPECT_EQ(error_of(*outcome), too_large) << c.what;
+      continue;
+    }
+    ASSERT_TRUE(outcome->has_value()) << c.what << ": " << outcome->error();
+    const std::string now = folder.read("log");
+    ASSERT_EQ(now.size(), c.after);
+    EXPECT_EQ((*outcome)->size(), c.after) << c.what;
+    EXPECT_TRUE((*outcome)->base64() == base64::encode(now)) << c.what;
+    EXPECT_NE((*outcome)->json_text().find("\"size\":" + std::to_string(c.after) + ","),
+              std::string::npos)
+        << c.what;
+  }
 }
 
 TEST(ReadFileRecord, FileShorterThanItsReportedSize) {

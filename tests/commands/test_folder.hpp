@@ -27,6 +27,9 @@ class TestFolder {
   std::string path_;
 };
 
+// Binds a Unix socket at `path` (the socket file stays after the socket closes).
+void make_socket(const std::string& path);
+
 // The file's whole content.
 [[nodiscard]] std::string read_file(const std::string& path);
 
