@@ -1,11 +1,16 @@
 #include "src/lib/commands/save_file.hpp"
 
 #include <gtest/gtest.h>
+#include <sched.h>
 #include <signal.h>
+#include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstring>
+#include <iostream>
 #include <vector>
 
 #include "tests/commands/test_folder.hpp"
@@ -151,6 +156,25 @@ TEST(SaveDecoded, HardLinkedFileIsWrittenInPlace) {
   EXPECT_EQ(stat_of(folder.path("doc")).st_nlink, 2U);
 }
 
+TEST(SaveDecoded, WrittenInPlaceTheFileHoldsExactlyTheNewBytes) {
+  // A second name keeps the file from being replaced, so it is written in place.
+  const TestFolder folder;
+  struct Case {
+    std::string_view before;
+    std::string_view after;
+  };
+  const Case cases[] = {
+      {"a much longer old document", "short"}, {"old", ""}, {"", "new"}, {"old", "a longer one"}};
+  for (const auto& c : cases) {
+    folder.write("doc", c.before);
+    ASSERT_EQ(::link(folder.path("doc").c_str(), folder.path("second").c_str()), 0);
+    EXPECT_EQ(save(folder.path("doc"), c.after), "ok");
+    EXPECT_EQ(folder.read("second"), c.after);
+    EXPECT_EQ(stat_of(folder.path("doc")).st_nlink, 2U);
+    ASSERT_EQ(::unlink(folder.path("second").c_str()), 0);
+  }
+}
+
 TEST(SaveDecoded, FailuresLeaveTheFolderAsItWas) {
   const TestFolder folder;
   folder.write("a", "old");
@@ -232,6 +256,140 @@ TEST(SaveDecoded, ReadOnlyFolder) {
   EXPECT_EQ(folder.read("locked"), "old");
   EXPECT_EQ(folder.read("open"), "new");
   EXPECT_EQ(folder.entries(), (Names{"locked", "open"}));
+}
+
+// Where the document lives in SaveDecoded.FailureKeepsTheDocumentWhereverItLives.
+enum class Place {
+  full_disk,       // a 16 KiB file system (64 KiB are saved)
+  no_inodes,       // a file system with no room for one more file
+  read_only_disk,  // a file system mounted read-only
+  locked_folder,   // a folder the user may not write, the document 0444
+  locked_file,     // a folder the user may write, the user's own document 0444
+  full_locked,     // a full file system, a folder the user may not write, the
+                   // user's own document 0666: only the direct write is left
+};
+
+constexpr std::string_view old_document = "the old document";
+constexpr uid_t nobody = 65534;
+
+// Makes the folder "place" as `place` says, with "place/doc" in it, and the
+// links "link" -> place/doc and "newlink" -> place/new beside it. Mounts go
+// into a mount namespace of their own. "" when done, otherwise why not.
+std::string prepare_place(const TestFolder& folder, Place place) {
+  const std::string at = folder.path("place");
+  if (::mkdir(at.c_str(), 0755) != 0) return "cannot make " + at;
+  const char* options = nullptr;
+  switch (place) {
+    case Place::full_disk:
+    case Place::full_locked:
+      options = "size=16k,mode=0755";
+      break;
+    case Place::no_inodes:
+      options = "nr_inodes=2,mode=0755";  // the folder itself and the document
+      break;
+    case Place::read_only_disk:
+      options = "size=1m,mode=0755";
+      break;
+    case Place::locked_folder:
+    case Place::locked_file:
+      break;
+  }
+  if (options != nullptr && (::unshare(CLONE_NEWNS) != 0 ||
+                             ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+                             ::mount("tmpfs", at.c_str(), "tmpfs", 0, options) != 0)) {
+    return std::string("mounting a tmpfs is refused: ") + std::strerror(errno);
+  }
+  const bool locked = place == Place::locked_folder || place == Place::locked_file;
+  folder.write("place/doc", old_document,
+               place == Place::full_locked ? 0666U
+               : locked                    ? 0444U
+                                           : 0644U);
+  if ((place == Place::locked_file || place == Place::full_locked) && running_as_root() &&
+      ::chown(folder.path("place/doc").c_str(), nobody, nobody) != 0) {
+    return "cannot give the document away";
+  }
+  if (place == Place::locked_file) (void)::chmod(at.c_str(), 0777);  // a rename would be allowed
+  if (place == Place::locked_folder || place == Place::full_locked) (void)::chmod(at.c_str(), 0555);
+  if (place == Place::read_only_disk &&
+      ::mount(nullptr, at.c_str(), nullptr, MS_REMOUNT | MS_RDONLY, nullptr) != 0) {
+    return "cannot make the tmpfs read-only";
+  }
+  if (::symlink("place/doc", folder.path("link").c_str()) != 0 ||
+      ::symlink("place/new", folder.path("newlink").c_str()) != 0) {
+    return "cannot make the links";
+  }
+  return "";
+}
+
+std::string link_target(const std::string& path) {
+  char target[256];
+  const ssize_t got = ::readlink(path.c_str(), target, sizeof target);
+  return got < 0 ? "(no link)" : std::string(target, static_cast<std::size_t>(got));
+}
+
+TEST(SaveDecoded, FailureKeepsTheDocumentWhereverItLives) {
+  struct Case {
+    Place place;
+    std::string_view chosen;
+    bool unprivileged;
+    std::string_view error;
+  };
+  constexpr std::string_view no_space = "파일을 저장할 수 없습니다: No space left on device";
+  constexpr std::string_view read_only = "파일을 저장할 수 없습니다: Read-only file system";
+  constexpr std::string_view denied = "파일을 저장할 수 없습니다: Permission denied";
+  const Case cases[] = {
+      {Place::full_disk, "place/doc", false, no_space},
+      {Place::full_disk, "link", false, no_space},
+      {Place::full_disk, "place/new", false, no_space},
+      {Place::full_disk, "newlink", false, no_space},
+      // No new file can be made; writing into the old one on a full disk
+      // could lose it, so there is no falling back to that here.
+      {Place::no_inodes, "place/doc", false, no_space},
+      {Place::no_inodes, "link", false, no_space},
+      {Place::read_only_disk, "place/doc", false, read_only},
+      {Place::read_only_disk, "link", false, read_only},
+      {Place::read_only_disk, "newlink", false, read_only},
+      {Place::locked_folder, "place/doc", true, denied},
+      {Place::locked_folder, "link", true, denied},
+      {Place::locked_folder, "newlink", true, denied},
+      {Place::locked_file, "place/doc", true, denied},
+      {Place::locked_file, "link", true, denied},
+      {Place::full_locked, "place/doc", true, no_space},
+      {Place::full_locked, "link", true, no_space},
+  };
+  const std::string data(64 * 1024, 'x');
+  std::vector<std::string> skipped;
+  for (const auto& c : cases) {
+    const std::string shown =
+        std::string(c.chosen) + " in place " + std::to_string(static_cast<int>(c.place));
+    const TestFolder folder;
+    // A child of its own for each case: its mounts and privileges go with it.
+    const std::string left = in_child([&]() -> std::string {
+      if (auto refused = prepare_place(folder, c.place); !refused.empty()) return "skip " + refused;
+      const auto attempt = [&] { return save(folder.path(std::string(c.chosen)), data); };
+      std::string seen = (c.unprivileged ? as_unprivileged(attempt) : attempt()) + "\n";
+      const std::string doc = folder.read("place/doc");
+      seen += "doc: " + doc.substr(0, 40) + (doc.size() > 40 ? "..." : "") + "\nplace:";
+      for (const auto& name : folder.entries("place")) seen += " " + name;
+      seen += "\nbeside:";
+      for (const auto& name : folder.entries()) seen += " " + name;
+      seen += "\nlinks: " + link_target(folder.path("link")) + " " +
+              link_target(folder.path("newlink"));
+      return seen;
+    });
+    if (left.starts_with("skip ")) {
+      skipped.push_back(shown + ": " + left.substr(5));
+      continue;
+    }
+    EXPECT_EQ(left, std::string(c.error) + "\ndoc: " + std::string(old_document) +
+                        "\nplace: doc\nbeside: link newlink place\nlinks: place/doc place/new")
+        << shown;
+  }
+  if (!skipped.empty()) {
+    std::string why;
+    for (const auto& line : skipped) why += "\n  " + line;
+    GTEST_SKIP() << skipped.size() << " of the cases need a tmpfs mounted:" << why;
+  }
 }
 
 }  // namespace

@@ -130,17 +130,42 @@ std::expected<void, std::string> flush_and_close(UniqueFd& fd) {
   return {};
 }
 
-// Writes into the existing file itself: cut to zero, then written.
+// Claims disk space for `size` bytes of the open regular file without
+// changing its length or content, so that a full disk or a quota refuses the
+// save before the old content is touched. File systems that cannot reserve
+// space are written without it.
+std::expected<void, std::string> reserve_space(int fd, std::size_t size) {
+  if (size == 0) return {};
+  for (;;) {
+    if (::fallocate(fd, FALLOC_FL_KEEP_SIZE, 0, static_cast<off_t>(size)) == 0) return {};
+    if (errno == EINTR) continue;
+    if (errno == EOPNOTSUPP || errno == ENOSYS) return {};
+    return save_failure(errno);
+  }
+}
+
+// Writes into the existing file itself, where no new file can take its place.
+// A regular file gets its room first and is cut to the new length only after
+// the bytes are in, so that a disk found full leaves the old document whole.
 std::expected<void, std::string> write_in_place(const std::string& path,
                                                 std::span<const std::uint8_t> bytes) {
   // Without O_NONBLOCK a FIFO with no reader would hold the task for ever.
-  UniqueFd fd(::open(path.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
+  UniqueFd fd(::open(path.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
   if (!fd.valid()) return save_failure(errno);
   const int flags = ::fcntl(fd.get(), F_GETFL);
   if (flags < 0 || ::fcntl(fd.get(), F_SETFL, flags & ~O_NONBLOCK) != 0) {
     return save_failure(errno);
   }
+  struct stat meta {};
+  if (::fstat(fd.get(), &meta) != 0) return save_failure(errno);
+  const bool regular = S_ISREG(meta.st_mode);
+  if (regular) {
+    if (auto reserved = reserve_space(fd.get(), bytes.size()); !reserved) return reserved;
+  }
   if (auto wrote = write_all(fd.get(), bytes); !wrote) return wrote;
+  if (regular && ::ftruncate(fd.get(), static_cast<off_t>(bytes.size())) != 0) {
+    return save_failure(errno);
+  }
   return flush_and_close(fd);
 }
 

@@ -30,7 +30,8 @@ namespace pexo::commands {
 // stays refused. Where renaming cannot keep the file what it was, the bytes
 // are written into it in place instead: a file with several hard links, one
 // whose owner cannot be kept, one that is no regular file (a device, a FIFO),
-// and one in a folder where no new file may be made.
+// and one in a folder where no new file may be made. That write claims the
+// disk space first, so a full disk refuses it before the old bytes change.
 [[nodiscard]] std::expected<void, std::string> save_decoded(const std::string& path,
                                                             std::span<const std::uint8_t> bytes);
 
