@@ -6,6 +6,9 @@
 // Base64 (bench_base64); prints the table and writes it as JSON.
 //
 // Usage: bench_table --e2e FILE --acl FILE --manifest FILE --base64 FILE --out FILE
+//                    [--webkit VERSION] [--load-before LOAD]
+// The last two only label the run: the WebKitGTK it ran on and the machine's
+// load average when it began (bench_e2e notes the load at its end).
 #include <cmath>
 #include <cstdio>
 #include <fstream>
@@ -245,14 +248,21 @@ int main(int argc, char** argv) {
                      {"target", row.target},
                      {"result", result}});
   }
-  std::printf("%d of the targets missed; %s cores, load average %s\n", missed,
-              e2e.contains("cores") ? e2e.at("cores").dump().c_str() : "?",
-              e2e.value("loadavg", std::string("?")).c_str());
+  const std::string webkit = paths.contains("--webkit") ? paths["--webkit"] : "?";
+  const std::string load_before = paths.contains("--load-before") ? paths["--load-before"] : "?";
+  std::printf(
+      "%d of the targets missed; WebKitGTK %s, %s cores, load average %s before, %s after\n",
+      missed, webkit.c_str(), e2e.contains("cores") ? e2e.at("cores").dump().c_str() : "?",
+      load_before.c_str(), e2e.value("loadavg", std::string("?")).c_str());
+  // The end-to-end figures go along whole, every round's samples with them.
   const json out = {{"cores", e2e.value("cores", json())},
+                    {"webkitgtk", webkit},
+                    {"loadavg_before", load_before},
                     {"loadavg", e2e.value("loadavg", json())},
                     {"settings", e2e.value("settings", json())},
                     {"rows", table},
-                    {"missed", missed}};
+                    {"missed", missed},
+                    {"e2e", e2e}};
   std::ofstream(paths["--out"]) << out.dump(2) << "\n";
   return 0;
 }
