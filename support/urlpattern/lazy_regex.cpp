@@ -11,17 +11,22 @@ LazyRegex::LazyRegex(std::string source, regex::Flags flags) noexcept
 LazyRegex::LazyRegex(std::string source, regex::Flags flags, regex::Regex compiled)
     : source_(std::move(source)), flags_(flags), compiled_(new regex::Regex(std::move(compiled))) {}
 
+// Moves happen before the expression is shared, so plain loads and stores
+// suffice; an exchange would cost a locked instruction each.
 LazyRegex::LazyRegex(LazyRegex&& other) noexcept
     : source_(std::move(other.source_)),
       flags_(other.flags_),
-      compiled_(other.compiled_.exchange(nullptr, std::memory_order_relaxed)) {}
+      compiled_(other.compiled_.load(std::memory_order_relaxed)) {
+  other.compiled_.store(nullptr, std::memory_order_relaxed);
+}
 
 LazyRegex& LazyRegex::operator=(LazyRegex&& other) noexcept {
   if (this != &other) {
     source_ = std::move(other.source_);
     flags_ = other.flags_;
-    delete compiled_.exchange(other.compiled_.exchange(nullptr, std::memory_order_relaxed),
-                              std::memory_order_relaxed);
+    delete compiled_.load(std::memory_order_relaxed);
+    compiled_.store(other.compiled_.load(std::memory_order_relaxed), std::memory_order_relaxed);
+    other.compiled_.store(nullptr, std::memory_order_relaxed);
   }
   return *this;
 }
