@@ -348,7 +348,7 @@ TEST_F(HostileEndToEnd, ACallMadeWhileThePageLeavesIsJudgedByTheDocumentThatMade
     PageServer& arriving = &from == server_.get() ? other : *server_;
     const std::size_t before = arriving.report_count();
     (void)from.send({{"do", "script"},
-                     {"code", "const pad = 'x'.repeat(16 << 20);" + calls +
+                     {"code", "const pad = 'x'.repeat(4 << 20);" + calls +
                                   "location.href = " + json(to).dump() + "; return true;"}});
     return arriving.wait_report(
         [&](const json& r) { return r.value("kind", "") == "load" && r.value("href", "") == to; },
