@@ -2,15 +2,14 @@
 // it, in a folder only the user can enter, and nothing else the program writes holds it —
 // no diagnostic line, no crash report, no other file. Every diagnostic line has a known form.
 #include <signal.h>
-#include <sys/stat.h>
 
 #include <fstream>
 #include <string>
 #include <vector>
 
-#include "commands_fixture.hpp"
 #include "diagnostic_lines.hpp"
 #include "recording_handler.hpp"
+#include "secrets_fixture.hpp"
 #include "token_scan.hpp"
 
 namespace pexo::e2e_secrets {
@@ -22,41 +21,10 @@ using e2e_commands::start_timeout;
 using nlohmann::json;
 using namespace std::chrono_literals;
 
-// Distinctive enough to appear nowhere by chance. The page sends it with a
-// double quote in it, which the cookie leaves out.
-constexpr std::string_view token = "pexoSessionSecret7f3c9a1eQz";
-const std::string sent_token = "pexoSession\"Secret7f3c9a1eQz";
-constexpr std::string_view identifier = "com.pexo-ravude.desktop";
-
-json outcome(json result) {
-  result.erase("ms");
-  result.erase("id");
-  return result;
-}
-
-class SecretsEndToEnd : public e2e_commands::CommandsEndToEnd {
+class SecretsOfEveryCommand : public SecretsEndToEnd {
  protected:
-  // The webview's own store: the folder and the cookie database in it.
-  [[nodiscard]] std::filesystem::path store_folder() const {
-    return home().root() / "data" / identifier;
-  }
-  [[nodiscard]] static bool in_cookie_store(const std::filesystem::path& path,
-                                            const std::filesystem::path& store) {
-    return path.parent_path() == store && path.filename().string().starts_with("cookies");
-  }
-
-  // Sets the cookie and waits for the dashboard the script sends the window to.
-  void set_cookie(e2e::ProgramProcess& program) {
-    const std::size_t before = server_->report_count();
-    (void)call_later("set_session_cookie", {{"token", sent_token}});
-    const auto reloaded = server_->wait_report(
-        [](const json& r) { return r.value("kind", "") == "load"; }, start_timeout, before);
-    ASSERT_TRUE(reloaded) << program.output();
-    EXPECT_EQ((*reloaded)["href"], development_page);
-    EXPECT_EQ((*reloaded)["cookie"], "better-auth.session_token=" + std::string(token));
-  }
-
-  // The call's answer once the user has closed the dialog it opened.
+  // The call's answer once the dialog it opened has been closed, as a window
+  // manager's close button does.
   json cancelled_by_closing(e2e::ProgramProcess& program, unsigned long main_window,
                             std::string command, json args) {
     const int id = call_later(std::move(command), std::move(args));
@@ -68,38 +36,9 @@ class SecretsEndToEnd : public e2e_commands::CommandsEndToEnd {
     display_->request_close(*dialog);
     return outcome(server_->wait_result(id, call_timeout).value_or(json()));
   }
-
-  // No file under the instance's folders but the cookie store holds the
-  // token; the store does (so the scan can see it), and it lies in a folder
-  // that only the user may enter.
-  void expect_token_only_in_the_store() {
-    const auto store = store_folder();
-    const ScanResult everything =
-        scan_for_secret(home().root(), token,
-                        [&](const std::filesystem::path& p) { return in_cookie_store(p, store); });
-    EXPECT_TRUE(everything.problems.empty()) << everything.problems.front();
-    EXPECT_GT(everything.files_read, 0U);
-    for (const auto& path : everything.holding) ADD_FAILURE() << "the token is in " << path;
-
-    const ScanResult in_store = scan_for_secret(
-        store, token, [&](const std::filesystem::path& p) { return !in_cookie_store(p, store); });
-    EXPECT_FALSE(in_store.holding.empty()) << "the cookie store does not keep the session";
-
-    struct stat meta {};
-    ASSERT_EQ(::stat(store.c_str(), &meta), 0) << store;
-    EXPECT_EQ(meta.st_mode & 0777, 0700U) << store;
-    EXPECT_EQ(meta.st_uid, ::geteuid());
-  }
-
-  static void expect_known_lines(const std::string& output) {
-    for (const auto& line : diagnostic_lines(output)) {
-      EXPECT_TRUE(line.starts_with("[pexo] ") && has_diagnostic_form(line))
-          << "a line of no known form: " << line;
-    }
-  }
 };
 
-TEST_F(SecretsEndToEnd, EveryCommandAndTheTokenOnlyInTheCookieStore) {
+TEST_F(SecretsOfEveryCommand, EveryCommandAndTheTokenOnlyInTheCookieStore) {
   const e2e_commands::TempHome files;
   const auto pending = files.files() / "pending.txt";
   const auto note = files.files() / "note.txt";
@@ -156,14 +95,12 @@ TEST_F(SecretsEndToEnd, EveryCommandAndTheTokenOnlyInTheCookieStore) {
 
   close_and_expect_exit_zero(program, started->window);
   const std::string output = program.output();
-  EXPECT_FALSE(holds_secret(output, token)) << output;
-  EXPECT_FALSE(holds_secret(output, sent_token)) << output;
-  expect_known_lines(output);
+  expect_clean_output(output);
   EXPECT_EQ(diagnostic_lines(output), expected_lines) << output;
   expect_token_only_in_the_store();
 }
 
-TEST_F(SecretsEndToEnd, ACrashAfterTheSessionIsSetReportsNoToken) {
+TEST_F(SecretsOfEveryCommand, ACrashAfterTheSessionIsSetReportsNoToken) {
   auto started = start_on_dashboard();
   ASSERT_TRUE(started);
   auto& program = *started->process;
@@ -177,9 +114,7 @@ TEST_F(SecretsEndToEnd, ACrashAfterTheSessionIsSetReportsNoToken) {
   ASSERT_TRUE(status) << "still running after SIGABRT\n" << program.output();
   EXPECT_TRUE(status->signaled && status->signal == SIGABRT) << status->describe();
   const std::string output = program.output();
-  EXPECT_FALSE(holds_secret(output, token)) << output;
-  EXPECT_FALSE(holds_secret(output, sent_token)) << output;
-  expect_known_lines(output);
+  expect_clean_output(output);
   expect_token_only_in_the_store();
 }
 
