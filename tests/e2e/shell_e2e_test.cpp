@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <stdlib.h>
-#include <sys/stat.h>
 
 #include <chrono>
 #include <cstdlib>
@@ -21,6 +20,7 @@
 #include "program_process.hpp"
 #include "report_server.hpp"
 #include "session_bus.hpp"
+#include "temp_home.hpp"
 #include "x11_windows.hpp"
 
 namespace pexo::e2e {
@@ -31,29 +31,6 @@ using nlohmann::json;
 
 constexpr auto kStartTimeout = 40s;  // first page load, ASan build included
 constexpr auto kExitTimeout = 20s;
-
-// Per-instance folders, so that nothing touches the real user's HOME.
-class TempHome {
- public:
-  TempHome() {
-    char pattern[] = "/tmp/pexo-e2e-XXXXXX";
-    if (::mkdtemp(pattern) != nullptr) root_ = pattern;
-    for (const char* sub : {"home", "config", "data", "cache", "runtime"}) {
-      std::filesystem::create_directories(root_ / sub);
-    }
-    ::chmod((root_ / "runtime").c_str(), 0700);
-  }
-  TempHome(const TempHome&) = delete;
-  TempHome& operator=(const TempHome&) = delete;
-  ~TempHome() {
-    std::error_code ignored;
-    std::filesystem::remove_all(root_, ignored);
-  }
-  [[nodiscard]] const std::filesystem::path& root() const { return root_; }
-
- private:
-  std::filesystem::path root_;
-};
 
 class ShellEndToEnd : public ::testing::Test {
  protected:

@@ -1,7 +1,6 @@
 #include "commands_fixture.hpp"
 
 #include <stdlib.h>
-#include <sys/stat.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -12,20 +11,6 @@
 #include "program_environment.hpp"
 
 namespace pexo::e2e_commands {
-
-TempHome::TempHome() {
-  char pattern[] = "/tmp/pexo-e2e-commands-XXXXXX";
-  if (::mkdtemp(pattern) != nullptr) root_ = pattern;
-  for (const char* sub : {"home", "config", "data", "cache", "runtime", "files"}) {
-    std::filesystem::create_directories(root_ / sub);
-  }
-  ::chmod((root_ / "runtime").c_str(), 0700);
-}
-
-TempHome::~TempHome() {
-  std::error_code ignored;
-  std::filesystem::remove_all(root_, ignored);
-}
 
 void CommandsEndToEnd::SetUp() {
   e2e::use_private_network();

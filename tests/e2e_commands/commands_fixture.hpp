@@ -17,6 +17,7 @@
 #include "page_server.hpp"
 #include "program_process.hpp"
 #include "session_bus.hpp"
+#include "temp_home.hpp"
 #include "x11_windows.hpp"
 
 namespace pexo::e2e_commands {
@@ -27,22 +28,7 @@ inline constexpr auto start_timeout = 40s;  // the first page load, sanitizer bu
 inline constexpr auto call_timeout = 30s;
 inline constexpr std::string_view development_page = "http://localhost:3000/dashboard";
 
-// An instance's HOME and XDG folders, removed with everything in them.
-class TempHome {
- public:
-  TempHome();
-  TempHome(const TempHome&) = delete;
-  TempHome& operator=(const TempHome&) = delete;
-  ~TempHome();
-  [[nodiscard]] const std::filesystem::path& root() const { return root_; }
-  [[nodiscard]] std::filesystem::path data() const { return root_ / "data"; }
-  [[nodiscard]] std::filesystem::path config() const { return root_ / "config"; }
-  // A folder for the test's own files.
-  [[nodiscard]] std::filesystem::path files() const { return root_ / "files"; }
-
- private:
-  std::filesystem::path root_;
-};
+using e2e::TempHome;
 
 class CommandsEndToEnd : public ::testing::Test {
  protected:

@@ -2,7 +2,6 @@
 // events, reload and the developer tools; the menus opened with F10 reach the predefined items.
 #include <gtest/gtest.h>
 #include <stdlib.h>
-#include <sys/stat.h>
 
 #include <algorithm>
 #include <chrono>
@@ -21,6 +20,7 @@
 #include "private_network.hpp"
 #include "program_environment.hpp"
 #include "program_process.hpp"
+#include "temp_home.hpp"
 #include "x11_watch.hpp"
 #include "x11_windows.hpp"
 
@@ -33,29 +33,6 @@ using nlohmann::json;
 constexpr auto kStartTimeout = 40s;  // first page load, ASan build included
 constexpr auto kExitTimeout = 20s;
 constexpr auto kReportTimeout = 10s;
-
-// Per-instance folders, so that nothing touches the real user's HOME.
-class TempHome {
- public:
-  TempHome() {
-    char pattern[] = "/tmp/pexo-menu-e2e-XXXXXX";
-    if (::mkdtemp(pattern) != nullptr) root_ = pattern;
-    for (const char* sub : {"home", "config", "data", "cache", "runtime"}) {
-      std::filesystem::create_directories(root_ / sub);
-    }
-    ::chmod((root_ / "runtime").c_str(), 0700);
-  }
-  TempHome(const TempHome&) = delete;
-  TempHome& operator=(const TempHome&) = delete;
-  ~TempHome() {
-    std::error_code ignored;
-    std::filesystem::remove_all(root_, ignored);
-  }
-  [[nodiscard]] const std::filesystem::path& root() const { return root_; }
-
- private:
-  std::filesystem::path root_;
-};
 
 std::string find_program(const std::string& name) {
   std::istringstream path(std::getenv("PATH") != nullptr ? std::getenv("PATH") : "/usr/bin");

@@ -18,6 +18,7 @@
 
 #include "page_server.hpp"
 #include "private_network.hpp"
+#include "private_x_server.hpp"
 #include "program_environment.hpp"
 #include "program_process.hpp"
 #include "session_bus.hpp"
@@ -45,21 +46,9 @@ std::string quoted(const std::string& text) {
 // that its key presses and focus meet no other test's windows.
 class PrivateDisplay {
  public:
-  explicit PrivateDisplay(const fs::path& home) {
-    for (int n = 140; n < 200 && name_.empty(); ++n) {
-      if (!fs::exists("/tmp/.X11-unix/X" + std::to_string(n)) &&
-          !fs::exists("/tmp/.X" + std::to_string(n) + "-lock")) {
-        name_ = ":" + std::to_string(n);
-      }
-    }
-    std::map<std::string, std::string> env = {{"PATH", std::getenv("PATH")},
-                                              {"HOME", home.string()}};
-    server_ = std::make_unique<ProgramProcess>(
-        "/usr/bin/Xvfb",
-        std::vector<std::string>{name_, "-screen", "0", "1920x1080x24", "-nolisten", "tcp"}, env);
-    const auto socket = "/tmp/.X11-unix/X" + name_.substr(1);
-    for (int i = 0; i < 200 && !fs::exists(socket); ++i) std::this_thread::sleep_for(25ms);
-    ::setenv("DISPLAY", name_.c_str(), 1);
+  explicit PrivateDisplay(const fs::path& home) : server_(home) {
+    name_ = server_.name();
+    if (!name_.empty()) ::setenv("DISPLAY", name_.c_str(), 1);
   }
 
   // openbox: maximising needs a window manager.
@@ -74,8 +63,8 @@ class PrivateDisplay {
   [[nodiscard]] const std::string& name() const { return name_; }
 
  private:
+  e2e::PrivateXServer server_;
   std::string name_;
-  std::unique_ptr<ProgramProcess> server_;
   std::unique_ptr<ProgramProcess> manager_;
 };
 
