@@ -21,7 +21,7 @@ using e2e_commands::start_timeout;
 using nlohmann::json;
 using namespace std::chrono_literals;
 
-class SecretsOfEveryCommand : public SecretsEndToEnd {
+class SessionToken : public SecretsEndToEnd {
  protected:
   // The call's answer once the dialog it opened has been closed, as a window
   // manager's close button does.
@@ -38,7 +38,7 @@ class SecretsOfEveryCommand : public SecretsEndToEnd {
   }
 };
 
-TEST_F(SecretsOfEveryCommand, EveryCommandAndTheTokenOnlyInTheCookieStore) {
+TEST_F(SessionToken, EveryCommandAndTheTokenOnlyInTheCookieStore) {
   const e2e_commands::TempHome files;
   const auto pending = files.files() / "pending.txt";
   const auto note = files.files() / "note.txt";
@@ -93,6 +93,12 @@ TEST_F(SecretsOfEveryCommand, EveryCommandAndTheTokenOnlyInTheCookieStore) {
   }
   EXPECT_EQ(handler->handled(2, 10s).size(), 2U);
 
+  // Text from the page cannot start a line of its own.
+  const std::string forged = "/nowhere\n[pexo] save_local_file: /forged\r\u2028[pexo] x";
+  EXPECT_EQ(outcome(call("read_local_file", {{"path", forged}})).value("ok", true), false);
+  expected_lines.push_back(
+      "[pexo] read_local_file: /nowhere\\n[pexo] save_local_file: /forged\\r\\u{2028}[pexo] x");
+
   close_and_expect_exit_zero(program, started->window);
   const std::string output = program.output();
   expect_clean_output(output);
@@ -100,7 +106,7 @@ TEST_F(SecretsOfEveryCommand, EveryCommandAndTheTokenOnlyInTheCookieStore) {
   expect_token_only_in_the_store();
 }
 
-TEST_F(SecretsOfEveryCommand, ACrashAfterTheSessionIsSetReportsNoToken) {
+TEST_F(SessionToken, ACrashAfterTheSessionIsSetReportsNoToken) {
   auto started = start_on_dashboard();
   ASSERT_TRUE(started);
   auto& program = *started->process;
