@@ -66,6 +66,15 @@ TEST_F(HostileEndToEnd, APageOfAnotherPortInTheMainWindowIsRefusedEveryCommand) 
   expect_no_log_line(program.output());
 }
 
+// The dashboard loads a javascript: address into its frame of another origin.
+constexpr std::string_view dashboard_javascript = R"js(
+const code = "fetch('http://localhost:3001/report', {method: 'POST', mode: 'no-cors'," +
+             " body: JSON.stringify({kind: 'javascript', route: 'from the dashboard'," +
+             " bridge: typeof window.__PEXO__})})";
+document.querySelector('iframe').src = 'javascript:void(' + encodeURIComponent(code) + ')';
+return true;
+)js";
+
 TEST_F(HostileEndToEnd, AFrameOfAnotherOriginReachesNothingByAnyRoute) {
   PageServer frames(3001,
                     {hostile_page("/probe", "probe.html"), hostile_page("/probe.js", "probe.js")});
@@ -121,6 +130,12 @@ TEST_F(HostileEndToEnd, AFrameOfAnotherOriginReachesNothingByAnyRoute) {
   }
   for (const char* route : {"top location", "top open", "parent open"}) {
     EXPECT_FALSE(ran_in(route)) << route;
+  }
+  // The dashboard's own javascript: address for the frame: wherever it may
+  // run, it finds no bridge there (or does not run at all).
+  EXPECT_EQ(script(std::string(dashboard_javascript)), resolved(true));
+  if (const auto report = ran_in("from the dashboard")) {
+    EXPECT_EQ((*report)["bridge"], "undefined") << *report;
   }
 
   // The dashboard got the frame's two messages as any page would, and is
