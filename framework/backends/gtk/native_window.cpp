@@ -63,6 +63,8 @@ NativeWindow::NativeWindow(WebKitWebContext* context, const WindowSettings& sett
   load_handler_ =
       connect_signal(webview_.get(), "load-changed", G_CALLBACK(&on_load_changed), this);
   create_handler_ = connect_signal(webview_.get(), "create", G_CALLBACK(&on_create), this);
+  terminated_handler_ = connect_signal(webview_.get(), "web-process-terminated",
+                                       G_CALLBACK(&on_web_process_terminated), this);
 
   gtk_widget_show_all(window_.get());
   webkit_web_view_load_uri(webview(), settings.url.c_str());
@@ -75,6 +77,7 @@ NativeWindow::~NativeWindow() {
   create_handler_.disconnect();
   key_handler_.disconnect();
   scroll_handler_.disconnect();
+  terminated_handler_.disconnect();
   close_request_.reset();
   if (!destroyed_) gtk_widget_destroy(window_.get());
 }
@@ -85,6 +88,12 @@ void NativeWindow::set_title(std::string_view title) {
 }
 
 void NativeWindow::evaluate(std::string_view script) {
+  if (page_gone_) {
+    // The engine would only report that no page is there. A reload is what
+    // brings one back: the webview starts a new web process for it.
+    if (script == reload_script) webkit_web_view_reload(webview());
+    return;
+  }
   webkit_web_view_evaluate_javascript(webview(), script.data(), static_cast<gssize>(script.size()),
                                       nullptr, nullptr, nullptr, nullptr, nullptr);
 }
@@ -187,8 +196,16 @@ void NativeWindow::on_destroy(GtkWidget* /*widget*/, gpointer self) {
 void NativeWindow::on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer self) {
   if (event != WEBKIT_LOAD_COMMITTED) return;
   auto* window = static_cast<NativeWindow*>(self);
+  window->page_gone_ = false;
   const char* uri = webkit_web_view_get_uri(view);
   if (window->events_.committed && uri != nullptr) window->events_.committed(uri);
+}
+
+void NativeWindow::on_web_process_terminated(WebKitWebView* /*view*/,
+                                             WebKitWebProcessTerminationReason /*reason*/,
+                                             gpointer self) {
+  // The window and the shell stay; the page is blank until it is loaded again.
+  static_cast<NativeWindow*>(self)->page_gone_ = true;
 }
 
 GtkWidget* NativeWindow::on_create(WebKitWebView* /*view*/, WebKitNavigationAction* /*action*/,

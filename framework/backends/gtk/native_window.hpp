@@ -20,6 +20,8 @@ namespace pexo::fw::gtk {
 // window is taller by the bar, as where the menu bar is outside the client area.
 class NativeWindow {
  public:
+  static constexpr std::string_view reload_script = "window.location.reload();";
+
   struct Events {
     // The window has been destroyed (close button, close request, or the
     // platform). May destroy this object.
@@ -41,7 +43,10 @@ class NativeWindow {
   ~NativeWindow();
 
   void set_title(std::string_view title);
-  // Hands the script to the webview; the outcome is not awaited.
+  // Hands the script to the webview; the outcome is not awaited. Once the
+  // page's web process has gone there is no page to run a script in: the
+  // page's own reload (`reload_script`, what the menu's reload sends) then
+  // reloads the webview in a new web process, and any other script is dropped.
   void evaluate(std::string_view script);
   void open_devtools();
   void close_devtools();
@@ -67,6 +72,8 @@ class NativeWindow {
   static gboolean on_key_press(GtkWidget* widget, GdkEventKey* event, gpointer self);
   static gboolean on_scroll(GtkWidget* widget, GdkEventScroll* event, gpointer self);
   static gboolean on_close_idle(gpointer self);
+  static void on_web_process_terminated(WebKitWebView* view,
+                                        WebKitWebProcessTerminationReason reason, gpointer self);
   void zoom_by(int steps);
   [[nodiscard]] int menu_slot_height() const;
 
@@ -74,6 +81,9 @@ class NativeWindow {
   bool devtools_ = false;
   bool zoom_hotkeys_ = false;
   bool destroyed_ = false;
+  // The web process ended (crashed, killed, out of memory) and no page has
+  // been committed since.
+  bool page_gone_ = false;
   GObjectPtr<GtkWidget> window_;
   GObjectPtr<GtkWidget> menu_slot_;
   GObjectPtr<GtkWidget> webview_;
@@ -85,6 +95,7 @@ class NativeWindow {
   SignalConnection create_handler_;
   SignalConnection key_handler_;
   SignalConnection scroll_handler_;
+  SignalConnection terminated_handler_;
 };
 
 }  // namespace pexo::fw::gtk

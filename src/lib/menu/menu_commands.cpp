@@ -10,6 +10,9 @@
 namespace pexo::shell {
 namespace {
 
+// A webview whose web process has gone (crashed or killed) has no page to run
+// this in; the backend then reloads the webview itself, so the menu's reload
+// brings the page back either way.
 constexpr std::string_view kReloadScript = "window.location.reload();";
 
 enum class Effect { PageEvent, Reload, Devtools, WebSite };
