@@ -2,81 +2,63 @@
 
 #include <fcntl.h>
 #include <poll.h>
-#include <sys/inotify.h>
+#include <sys/eventfd.h>
+#include <sys/fanotify.h>
 #include <unistd.h>
 
 #include <array>
-#include <chrono>
 #include <cstdint>
-#include <stdexcept>
 
 namespace pexo::commands::test_support {
 
 ChangeOnAccess::ChangeOnAccess(const std::string& path, Trigger trigger, off_t new_size) {
-  // Opened before the watch starts, so that this open is not the reader's.
+  // Opened before the mark is set, so that this open holds nobody back.
   writer_ = ::open(path.c_str(), O_WRONLY | O_CLOEXEC);
-  events_ = ::inotify_init1(IN_CLOEXEC | IN_NONBLOCK);
-  if (writer_ < 0 || events_ < 0 ||
-      ::inotify_add_watch(events_, path.c_str(),
-                          IN_OPEN | IN_ACCESS | IN_MODIFY | IN_CLOSE_NOWRITE) < 0) {
-    throw std::runtime_error("cannot watch " + path);
+  events_ = ::fanotify_init(FAN_CLASS_CONTENT | FAN_CLOEXEC, O_RDONLY | O_CLOEXEC);
+  stop_ = ::eventfd(0, EFD_CLOEXEC);
+  if (writer_ < 0 || events_ < 0 || stop_ < 0 ||
+      ::fanotify_mark(events_, FAN_MARK_ADD, FAN_OPEN_PERM | FAN_ACCESS_PERM, AT_FDCWD,
+                      path.c_str()) != 0) {
+    return;
   }
   watcher_ = std::thread([this, trigger, new_size] { watch(trigger, new_size); });
 }
 
 ChangeOnAccess::~ChangeOnAccess() {
-  if (watcher_.joinable()) watcher_.join();
-  ::close(events_);
-  ::close(writer_);
-}
-
-bool ChangeOnAccess::reader_saw_change() {
-  if (watcher_.joinable()) watcher_.join();
-  return seen_;
+  if (watcher_.joinable()) {
+    const std::uint64_t one = 1;
+    (void)::write(stop_, &one, sizeof one);
+    watcher_.join();
+  }
+  // Closing the group lets through whatever it still held.
+  for (const int fd : {events_, stop_, writer_}) {
+    if (fd >= 0) ::close(fd);
+  }
 }
 
 void ChangeOnAccess::watch(Trigger trigger, off_t new_size) {
-  const std::uint32_t wanted = trigger == Trigger::open ? IN_OPEN : IN_ACCESS;
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-  bool requested = false;
-  bool changed = false;  // the change's own event has come: what follows came after it
-  bool read_after = false;
-  bool read_before = false;
-  alignas(inotify_event) std::array<char, 4096> buffer{};
-  while (std::chrono::steady_clock::now() < deadline) {
-    pollfd ready{events_, POLLIN, 0};
-    if (::poll(&ready, 1, 100) <= 0) continue;
+  int reads = 0;
+  alignas(fanotify_event_metadata) std::array<char, 4096> buffer{};
+  for (;;) {
+    std::array<pollfd, 2> ready{{{events_, POLLIN, 0}, {stop_, POLLIN, 0}}};
+    if (::poll(ready.data(), ready.size(), -1) < 0) continue;
+    if ((ready[1].revents & POLLIN) != 0) return;
     const ssize_t got = ::read(events_, buffer.data(), buffer.size());
     if (got <= 0) continue;
-    for (ssize_t at = 0; at < got;) {
-      const auto* event = reinterpret_cast<const inotify_event*>(buffer.data() + at);
-      at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
-      if ((event->mask & IN_MODIFY) != 0) changed = requested;
-      if ((event->mask & IN_ACCESS) != 0) (changed ? read_after : read_before) = true;
-      if ((event->mask & IN_CLOSE_NOWRITE) != 0) {
-        // A file cut to nothing has no data left to show in a read: the
-        // change coming while the file was open must do.
-        seen_ = changed && (read_after || !read_before || new_size == 0);
-        return;
-      }
-      if (!requested && (event->mask & wanted) != 0) {
+    auto* event = reinterpret_cast<fanotify_event_metadata*>(buffer.data());
+    for (ssize_t left = got; FAN_EVENT_OK(event, left); event = FAN_EVENT_NEXT(event, left)) {
+      const bool moment =
+          (trigger == Trigger::open && (event->mask & FAN_OPEN_PERM) != 0) ||
+          (trigger == Trigger::second_read && (event->mask & FAN_ACCESS_PERM) != 0 && ++reads == 2);
+      if (moment && !changed_) {
         // One call, so that no reader sees a length in between.
-        requested = ::ftruncate(writer_, new_size) == 0;
+        changed_ = ::ftruncate(writer_, new_size) == 0;
       }
+      const fanotify_response allow{event->fd, FAN_ALLOW};
+      (void)::write(events_, &allow, sizeof allow);
+      if (event->fd >= 0) ::close(event->fd);
     }
   }
-}
-
-bool read_while_changing(const std::function<void()>& prepare, const std::string& path,
-                         ChangeOnAccess::Trigger trigger, off_t new_size,
-                         const std::function<void()>& read) {
-  for (int attempt = 0; attempt < 5; ++attempt) {
-    prepare();
-    ChangeOnAccess change(path, trigger, new_size);
-    read();
-    if (change.reader_saw_change()) return true;
-  }
-  return false;
 }
 
 std::string pattern_content(std::size_t size) {

@@ -334,39 +334,37 @@ TEST(OpenLocalFile, ChosenFileThatChangesWhileItIsRead) {
   using Trigger = test_support::ChangeOnAccess::Trigger;
   const TestFolder folder;
   const std::string path = folder.path("growing.log");
-  const std::string content = test_support::pattern_content(4 * 1024 * 1024);
   struct Case {
     Trigger trigger;
     off_t after;
     bool too_large;  // otherwise the record of the file as it ends up
   };
   const Case cases[] = {
-      {Trigger::first_read, 52'428'801, true},
+      {Trigger::second_read, 52'428'801, true},
       {Trigger::open, 60'000'000, true},
-      {Trigger::first_read, 100'001, false},
+      {Trigger::second_read, 300'001, false},
   };
   for (const auto& c : cases) {
-    std::optional<OpenOutcome> outcome;
-    std::vector<std::string> lines;
-    ASSERT_TRUE(test_support::read_while_changing(
-        [&] { folder.write("growing.log", content); }, path, c.trigger, c.after,
-        [&] {
-          FakeDialog<OpenDialogSettings> dialog{path_choice(path), {}};
-          Log log;
-          outcome = open_local_file({{"filters", json::array()}}, dialog.function(), log.sink());
-          lines = log.lines;
-        }))
-        << c.after << ": the change never came while the file was read";
-    EXPECT_EQ(lines, std::vector<std::string>{"[pexo] open_local_file: " + path});
+    folder.write("growing.log", test_support::pattern_content(1024 * 1024));
+    FakeDialog<OpenDialogSettings> dialog{path_choice(path), {}};
+    Log log;
+    OpenOutcome outcome = std::nullopt;
+    {
+      const test_support::ChangeOnAccess change(path, c.trigger, c.after);
+      if (!change.available()) GTEST_SKIP() << "fanotify's permission events need root";
+      outcome = open_local_file({{"filters", json::array()}}, dialog.function(), log.sink());
+      ASSERT_TRUE(change.changed()) << c.after;
+    }
+    EXPECT_EQ(log.lines, std::vector<std::string>{"[pexo] open_local_file: " + path});
     if (c.too_large) {
-      ASSERT_FALSE(outcome->has_value()) << c.after;
-      EXPECT_EQ(outcome->error(), "파일이 너무 큽니다. 최대 50MB까지 열 수 있습니다.");
+      ASSERT_FALSE(outcome.has_value()) << c.after;
+      EXPECT_EQ(outcome.error(), "파일이 너무 큽니다. 최대 50MB까지 열 수 있습니다.");
       continue;
     }
-    ASSERT_TRUE(outcome->has_value() && outcome->value().has_value()) << c.after;
+    ASSERT_TRUE(outcome.has_value() && outcome->has_value()) << c.after;
     const std::string now = folder.read("growing.log");
     EXPECT_EQ(
-        json::parse((*outcome)->value().json_text()),
+        json::parse((*outcome)->json_text()),
         (json{{"name", "growing.log"}, {"size", now.size()}, {"base64", base64::encode(now)}}));
   }
 }

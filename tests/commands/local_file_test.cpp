@@ -6,7 +6,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <optional>
 #include <random>
 
 #include "base64/base64.hpp"
@@ -162,34 +161,37 @@ TEST(ReadFileRecord, FileChangedWhileItIsRead) {
     bool too_large;  // otherwise the record of the file as it ends up
   };
   const Case cases[] = {
-      {"grows past the limit once opened", ChangeOnAccess::Trigger::open, 4 * mib, limit + 1, true},
-      {"grows past the limit while read", ChangeOnAccess::Trigger::first_read, 4 * mib,
-       limit + 4096, true},
-      {"grows within the limit while read", ChangeOnAccess::Trigger::first_read, 8 * mib,
-       12 * mib + 1, false},
-      {"shrinks once opened", ChangeOnAccess::Trigger::open, 8 * mib, mib + 7, false},
-      {"shrinks while read", ChangeOnAccess::Trigger::first_read, 8 * mib, mib + 8, false},
-      {"is emptied while read", ChangeOnAccess::Trigger::first_read, 8 * mib, 0, false},
+      {"grows past the limit once opened", ChangeOnAccess::Trigger::open, mib, limit + 1, true},
+      {"grows past the limit while read", ChangeOnAccess::Trigger::second_read, mib, limit + 4096,
+       true},
+      {"grows within the limit while read", ChangeOnAccess::Trigger::second_read, mib, 3 * mib + 1,
+       false},
+      {"shrinks once opened", ChangeOnAccess::Trigger::open, 2 * mib, mib + 7, false},
+      {"shrinks while read", ChangeOnAccess::Trigger::second_read, 2 * mib, mib + 8, false},
+      {"shrinks below what was read", ChangeOnAccess::Trigger::second_read, 2 * mib, 1000, false},
+      {"is emptied while read", ChangeOnAccess::Trigger::second_read, 2 * mib, 0, false},
   };
   const TestFolder folder;
   const std::string path = folder.path("log");
   for (const auto& c : cases) {
-    const std::string content = test_support::pattern_content(c.before);
-    std::optional<FileReadOutcome> outcome;
-    ASSERT_TRUE(test_support::read_while_changing([&] { folder.write("log", content); }, path,
-                                                  c.trigger, static_cast<off_t>(c.after),
-                                                  [&] { outcome = read_file_record(path); }))
-        << c.what << ": the change never came while the file was read";
+    folder.write("log", test_support::pattern_content(c.before));
+    FileReadOutcome outcome = std::unexpected(std::string("not read"));
+    {
+      const ChangeOnAccess change(path, c.trigger, static_cast<off_t>(c.after));
+      if (!change.available()) GTEST_SKIP() << "fanotify's permission events need root";
+      outcome = read_file_record(path);
+      ASSERT_TRUE(change.changed()) << c.what;
+    }
     if (c.too_large) {
-      EXPECT_EQ(error_of(*outcome), too_large) << c.what;
+      EXPECT_EQ(error_of(outcome), too_large) << c.what;
       continue;
     }
-    ASSERT_TRUE(outcome->has_value()) << c.what << ": " << outcome->error();
+    ASSERT_TRUE(outcome.has_value()) << c.what << ": " << outcome.error();
     const std::string now = folder.read("log");
     ASSERT_EQ(now.size(), c.after);
-    EXPECT_EQ((*outcome)->size(), c.after) << c.what;
-    EXPECT_TRUE((*outcome)->base64() == base64::encode(now)) << c.what;
-    EXPECT_NE((*outcome)->json_text().find("\"size\":" + std::to_string(c.after) + ","),
+    EXPECT_EQ(outcome->size(), c.after) << c.what;
+    EXPECT_TRUE(outcome->base64() == base64::encode(now)) << c.what;
+    EXPECT_NE(outcome->json_text().find("\"size\":" + std::to_string(c.after) + ","),
               std::string::npos)
         << c.what;
   }

@@ -71,10 +71,10 @@ std::optional<Parsed> parse_script(std::string_view script) {
 }
 
 TEST(SessionCookie, ScriptCharacterForCharacter) {
-  EXPECT_EQ(session_cookie_script("abc.def", "http://localhost:3000"),
+  EXPECT_EQ(*session_cookie_script("abc.def", "http://localhost:3000"),
             "document.cookie = \"better-auth.session_token=abc.def; Path=/; SameSite=Lax; "
             "Max-Age=2592000\"; window.location.href = \"http://localhost:3000/dashboard\";");
-  EXPECT_EQ(session_cookie_script("", "https://app.example/"),
+  EXPECT_EQ(*session_cookie_script("", "https://app.example/"),
             "document.cookie = \"better-auth.session_token=; Path=/; SameSite=Lax; "
             "Max-Age=2592000\"; window.location.href = \"https://app.example//dashboard\";");
 }
@@ -91,8 +91,6 @@ TEST(SessionCookie, HostileTextStaysInsideItsStrings) {
       {"\"", "http://x", "", ""},
       {"ab\\", "http://x", "ab\\", "ab\\\\"},
       {"\\\"", "http://x", "\\", "\\\\"},
-      {"a\nb", "http://x", "a\nb", "a\\nb"},
-      {"a\rb", "http://x", "a\rb", "a\\rb"},
       {"a\u2028b\u2029", "http://x", "a\u2028b\u2029", "a\\u2028b\\u2029"},
       {"a\x01\x1F\x7F", "http://x", "a\x01\x1F\x7F", "a\\u0001\\u001F\\u007F"},
       {"</script><script>alert(1)</script>", "http://x", "</script><script>alert(1)</script>",
@@ -104,7 +102,7 @@ TEST(SessionCookie, HostileTextStaysInsideItsStrings) {
       {"ok", "http://x/\";alert(1);//\\\n", "ok", "ok"},
   };
   for (const auto& c : cases) {
-    const std::string script = session_cookie_script(c.token, c.base);
+    const std::string script = session_cookie_script(c.token, c.base).value_or("");
     const auto parsed = parse_script(script);
     ASSERT_TRUE(parsed.has_value()) << script;
     EXPECT_EQ(parsed->cookie, "better-auth.session_token=" + std::string(c.value) +
@@ -115,9 +113,19 @@ TEST(SessionCookie, HostileTextStaysInsideItsStrings) {
       EXPECT_EQ(parsed->href, "http://x/dashboard");
     }
   }
-  const auto parsed = parse_script(session_cookie_script("ok", "http://x/\";alert(1);//\\\n"));
+  const auto parsed =
+      parse_script(session_cookie_script("ok", "http://x/\";alert(1);//\\\n").value_or(""));
   ASSERT_TRUE(parsed.has_value());
   EXPECT_EQ(parsed->href, "http://x/\";alert(1);//\\\n/dashboard");
+}
+
+// A line break would end the cookie and start one of the token's choosing.
+TEST(SessionCookie, ATokenWithALineBreakGetsNoScript) {
+  for (const std::string_view token : {"a\nb", "a\rb", "\n", "ok\r\nevil=1; Path=/", "x\"\ny"}) {
+    EXPECT_FALSE(session_cookie_script(token, "http://x").has_value()) << token;
+  }
+  // After the first ";" a line break is an attribute's text, and goes with it.
+  EXPECT_TRUE(session_cookie_script("tok; a\nb", "http://x").has_value());
 }
 
 TEST(SessionCookie, CleaningRemovesQuotesAndAttributes) {
