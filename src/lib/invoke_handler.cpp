@@ -93,7 +93,12 @@ void set_session_cookie(fw::Invoke& call) {
     call.reply.reject(std::string(window_missing));
     return;
   }
-  const auto ran = window->eval(commands::session_cookie_script(*token, app_base_url()));
+  const auto script = commands::session_cookie_script(*token, app_base_url());
+  if (!script) {
+    call.reply.resolve(nullptr);
+    return;
+  }
+  const auto ran = window->eval(*script);
   if (!ran) {
     call.reply.reject(ran.error().message);
     return;

@@ -481,25 +481,38 @@ TEST_F(SessionCookieEndToEnd, TokensThatLookLikeScriptRunNoScriptButTheCookiesOw
 }
 
 // The webview's cookie parser takes a line break as the end of one cookie and
-// the start of the next, so a token must not carry one to it: the text after
-// the break would be a cookie of its own, with attributes of its choosing.
-TEST_F(SessionCookieEndToEnd, ALineBreakInATokenAddsNoCookieOfItsOwn) {
+// the start of the next, so a token with one would add a cookie of its own,
+// with attributes of its choosing. Such a token stores nothing and the page
+// stays where it is; the answer is null all the same.
+TEST_F(SessionCookieEndToEnd, ATokenWithALineBreakStoresNothingAndStays) {
   auto started = start_on_dashboard();
   ASSERT_TRUE(started);
   auto& program = *started->process;
   const std::string code(canary);
-  const std::vector<TokenCase> cases = {
-      {"line feed", "line\nevil=1; Path=/", "line"},
-      {"carriage return", "cr\revil=2; Path=/", "cr"},
-      {"carriage return and line feed", "crlf\r\n" + code + "//", "crlf"},
-  };
-  for (const TokenCase& c : cases) {
-    const json after = store_token(c.token);
-    EXPECT_EQ(after["answer"], "null") << c.name << ": " << after;
-    EXPECT_EQ(after["canary"], nullptr) << c.name << ": " << after;
-    EXPECT_EQ(after["cookie"], "better-auth.session_token=" + c.cookie) << c.name << ": " << after;
+  const std::vector<std::string> tokens = {"line\nevil=1; Path=/", "cr\revil=2; Path=/",
+                                           "crlf\r\n" + code + "//"};
+  for (const std::string& token : tokens) {
+    const std::size_t before = server_->report_count();
+    const json after = script(
+        "for (const c of document.cookie.split('; ')) {"
+        "  const name = c.includes('=') ? c.slice(0, c.indexOf('=') + 1) : c;"
+        "  document.cookie = name + '; Max-Age=0; Path=/';"
+        "}"
+        "const answer = await __PEXO__.invoke('set_session_cookie', {token: " +
+        json(token).dump() +
+        "});"
+        "await new Promise((done) => setTimeout(done, 500));"
+        "return {answer, canary: localStorage.getItem('canary'), cookie: document.cookie};");
+    const json value = after.value("value", json::object());
+    EXPECT_EQ(value["answer"], nullptr) << json(token) << ": " << after;
+    EXPECT_EQ(value["canary"], nullptr) << json(token) << ": " << after;
+    EXPECT_EQ(value["cookie"], "") << json(token) << ": " << after;
+    EXPECT_FALSE(server_->wait_report([](const json& r) { return r.value("kind", "") == "load"; },
+                                      300ms, before))
+        << json(token);
   }
   close_and_expect_exit_zero(program, started->window);
+  expect_no_log_line(program.output());
 }
 
 // The webview resolves every name under "localhost" to loopback itself (the

@@ -52,9 +52,12 @@ std::string clean_session_token(std::string_view token) {
   return cleaned;
 }
 
-std::string session_cookie_script(std::string_view token, std::string_view base_url) {
+std::optional<std::string> session_cookie_script(std::string_view token,
+                                                 std::string_view base_url) {
+  const std::string cleaned = clean_session_token(token);
+  if (cleaned.find_first_of("\r\n") != std::string::npos) return std::nullopt;
   std::string script = "document.cookie = \"better-auth.session_token=";
-  append_js_string_content(script, clean_session_token(token));
+  append_js_string_content(script, cleaned);
   script += "; Path=/; SameSite=Lax; Max-Age=2592000\"; window.location.href = \"";
   append_js_string_content(script, base_url);
   script += "/dashboard\";";

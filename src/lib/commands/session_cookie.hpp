@@ -1,6 +1,7 @@
 // The script that stores the web application's session cookie and moves to the dashboard.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -17,6 +18,11 @@ namespace pexo::commands {
 // string content, so no text either holds can end its string or the script
 // statement: backslash, quote, line terminators, other controls and "<" are
 // escaped. The script is always exactly the cookie assignment and the move.
-[[nodiscard]] std::string session_cookie_script(std::string_view token, std::string_view base_url);
+// None when the cleaned token holds a line break: the page's cookie parser
+// would end the cookie there and read the rest as a cookie of its own, so
+// nothing is stored and the page stays, as it does where the line breaks a
+// script written out literally.
+[[nodiscard]] std::optional<std::string> session_cookie_script(std::string_view token,
+                                                               std::string_view base_url);
 
 }  // namespace pexo::commands
