@@ -13,13 +13,15 @@
 //                  [--starts N] [--rounds N] [--calls N] [--inflight N]
 //                  [--inflight-rounds N] [--reads N] [--saves N]
 //                  [--profile reads|calls|inflight|saves [--profile-dir DIR]]
-//                  [--network host] [--floor-sandbox on]
+//                  [--network host] [--floor-sandbox on] [--smaps DIR]
 // The run has a network namespace of its own where the system allows it
 // (see use_private_network); --network host keeps the machine's.
 // --floor-sandbox on runs the floor's web process in WebKit's sandbox as the
 // shell's is: no longer the floor, but it shows what the sandbox costs.
 // --profile records that step of every instance with perf (perf record -g),
 // one file per instance, to see where its time goes.
+// --smaps copies both processes' /proc/PID/smaps when idle into DIR, to see
+// which mappings the resident memory is in.
 #include <net/if.h>
 #include <sched.h>
 #include <signal.h>
@@ -78,6 +80,7 @@ struct Config {
   bool floor_sandbox = false;  // the floor's web process in WebKit's sandbox too
   std::string profile;         // a step to record with perf: reads, calls, inflight or saves
   std::string profile_dir;     // where the recordings go
+  std::string smaps_dir;       // where the idle memory maps go, if anywhere
 };
 
 std::optional<Config> parse_config(int argc, char** argv) {
@@ -106,6 +109,8 @@ std::optional<Config> parse_config(int argc, char** argv) {
       config.profile = value;
     } else if (name == "--profile-dir") {
       config.profile_dir = value;
+    } else if (name == "--smaps") {
+      config.smaps_dir = value;
     } else if (const auto count = counts.find(name); count != counts.end()) {
       *count->second = std::max(1, std::atoi(value.c_str()));
     } else {
@@ -401,6 +406,15 @@ class Run {
     const Memories idle = instance.memories();
     if (!idle.own || !idle.web) fail("cannot read the memory of both processes", &instance);
     out["idle"] = {{"own", to_json(idle.own)}, {"web", to_json(idle.web)}};
+    if (!config_.smaps_dir.empty()) {
+      const std::filesystem::path folder = config_.smaps_dir;
+      std::ofstream(folder / (name + "-own.smaps"))
+          << read_text("/proc/" + std::to_string(instance.pid()) + "/smaps");
+      if (const auto web = instance.web_pid()) {
+        std::ofstream(folder / (name + "-web.smaps"))
+            << read_text("/proc/" + std::to_string(*web) + "/smaps");
+      }
+    }
 
     const std::string& text = workspace_.base64();
     std::unique_ptr<Profiler> profiling = profile("reads", instance, name);
@@ -579,7 +593,7 @@ int main(int argc, char** argv) {
                  "usage: %s --ours PROGRAM --floor PROGRAM --out FILE.json [--starts N] "
                  "[--rounds N] [--calls N] [--inflight N] [--inflight-rounds N] [--reads N] "
                  "[--saves N] [--profile reads|calls|inflight|saves [--profile-dir DIR]] "
-                 "[--network host] [--floor-sandbox on]\n",
+                 "[--network host] [--floor-sandbox on] [--smaps DIR]\n",
                  argv[0]);
     return 2;
   }
@@ -664,6 +678,8 @@ int run_all(const Config& config_value) {
   std::ifstream load("/proc/loadavg");
   std::string load_text;
   std::getline(load, load_text);
+  load_text =
+      load_text.substr(0, load_text.find(' ', load_text.find(' ', load_text.find(' ') + 1) + 1));
   out["loadavg"] = load_text;
   out["settings"] = {{"starts", config->starts},
                      {"rounds", config->rounds},
