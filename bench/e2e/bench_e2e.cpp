@@ -383,8 +383,16 @@ class Run {
     const auto hello = server_.wait_hello(kStartTimeout);
     if (!hello) fail(std::string("the ") + name_of(program) + " page did not start", &instance);
     server_.stop_page();
-    timer_step_ms_[program] = hello->value("timerStep", 0.0);
-    return hello->at("firstScript").get<double>() - instance.spawned_ms();
+    // A figure the page could not take arrives as null (JSON has no Infinity).
+    const auto number_in = [&](const char* field) -> std::optional<double> {
+      const auto found = hello->find(field);
+      if (found == hello->end() || !found->is_number()) return std::nullopt;
+      return found->get<double>();
+    };
+    timer_step_ms_[program] = number_in("timerStep").value_or(0.0);
+    const std::optional<double> first_script = number_in("firstScript");
+    if (!first_script) fail("the page's hello has no time of its first script", &instance);
+    return *first_script - instance.spawned_ms();
   }
 
   // Everything else, in one fresh instance.

@@ -41,11 +41,13 @@ async function post(path, body) {
 }
 
 // The smallest step of performance.now() seen in a short busy loop, in ms.
+// The loop goes on until it has seen one step at least: on a loaded machine
+// the page can lose the processor for longer than the loop's 5 ms.
 function timerStep() {
   let smallest = Infinity;
   let last = now();
   const end = last + 5;
-  for (let t = last; t < end; t = now()) {
+  for (let t = last; t < end || smallest === Infinity; t = now()) {
     if (t > last) {
       smallest = Math.min(smallest, t - last);
       last = t;
