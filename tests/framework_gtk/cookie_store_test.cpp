@@ -101,6 +101,23 @@ TEST(WebsiteDataStore, CookiesWithAnExpiryAndLocalStorageOutliveTheBackend) {
   EXPECT_EQ(seen[1], "");
 }
 
+// The folder holds the session: one left open to others by an earlier
+// program or by hand is closed again before the store opens in it.
+TEST(WebsiteDataStore, AnExistingDataFolderOpenToOthersBecomesPrivate) {
+  LoopbackApp app;
+  TempFolder home;
+  const auto data = home.path() / "share" / "app.id";
+  std::filesystem::create_directories(data);
+  std::filesystem::permissions(
+      data, std::filesystem::perms::owner_all | std::filesystem::perms::group_read |
+                std::filesystem::perms::group_exec | std::filesystem::perms::others_read |
+                std::filesystem::perms::others_exec);
+  (void)visit(data, app.url("/login"));
+  EXPECT_TRUE(std::filesystem::is_regular_file(data / "cookies"));
+  EXPECT_EQ(std::filesystem::status(data).permissions() & std::filesystem::perms::all,
+            std::filesystem::perms::owner_all);
+}
+
 TEST(WebsiteDataStore, AnUnwritableDataFolderFailsTheWindow) {
   TempFolder home;
   const auto blocker = home.path() / "file";

@@ -1,5 +1,8 @@
 #include "framework/backends/gtk/web_context.hpp"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <string>
 #include <utility>
@@ -13,6 +16,13 @@ std::expected<void, Error> make_private_folder(const std::filesystem::path& fold
     const int code = errno;
     return std::unexpected(Error{"cannot create the webview data folder " + folder.string() + ": " +
                                  g_strerror(code)});
+  }
+  // A folder that was already there may let others in; ours is made private
+  // again (one of someone else's is left alone, and the store still opens).
+  struct stat status {};
+  if (::stat(folder.c_str(), &status) == 0 && status.st_uid == ::geteuid() &&
+      (status.st_mode & 077) != 0) {
+    (void)::chmod(folder.c_str(), 0700);
   }
   return {};
 }
