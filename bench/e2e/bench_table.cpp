@@ -208,7 +208,7 @@ int main(int argc, char** argv) {
       e2e_row("start-up to the page's first script (ms)", "startup_ms", Rule::plus_at_most, 30,
               "<= floor + 30 ms"),
       Row{"build_manifest (us)",
-          real_time_us(benchmark_entry(inputs["--manifest"], "BM_build_manifest")),
+          real_time_us(benchmark_entry(inputs["--manifest"], "BM_build_manifest/manual_time")),
           fill_floor_ns / 1000, Rule::at_most, 200, "<= 200 us"},
       e2e_row("idle peak RSS, own process (MB)", "idle_peak_own_mb", Rule::plus_at_most, 10,
               "<= floor + 10 MB"),

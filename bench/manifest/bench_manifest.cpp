@@ -2,7 +2,10 @@
 //
 // build_manifest is reported in microseconds with "tables_share", the ratio of
 // filling the permission authority alone (compiling every grant's patterns,
-// the bulk of its run-time work) to the whole build. The asset table's get is reported with
+// the bulk of its run-time work) to the whole build. Both time the building
+// only: the record is destroyed outside the timed part, as the program keeps
+// it to its end (BM_build_and_drop_manifest shows the two together). The
+// asset table's get is reported with
 // "decompress_share", the ratio of Brotli-decompressing the stored stream
 // directly to the get: what is left to 1 is the lookup's cost. Both floors are
 // the fastest of many runs, measured before the benchmarks in the same process.
@@ -22,13 +25,16 @@ namespace {
 
 using pexo::manifest::bundled_assets;
 
+// The fastest of `runs` runs of `work`; what it returns is destroyed after
+// the clock has stopped.
 template <typename F>
 double fastest_seconds(F&& work, int runs) {
   double best = 1e9;
   for (int i = 0; i < runs; ++i) {
     const auto start = std::chrono::steady_clock::now();
-    work();
+    auto made = work();
     const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
+    benchmark::DoNotOptimize(made);
     best = std::min(best, took.count());
   }
   return best;
@@ -42,16 +48,12 @@ void measure_floors() {
       [] {
         pexo::fw::acl::PermissionAuthority authority;
         pexo::manifest::fill_permission_authority(authority);
-        benchmark::DoNotOptimize(authority);
+        return authority;
       },
       200);
   const auto stored = bundled_assets().iterate().at(0).second;
-  g_decompress_seconds = fastest_seconds(
-      [stored] {
-        auto page = pexo::brotli::decompress(stored, stored.size());
-        benchmark::DoNotOptimize(page);
-      },
-      20000);
+  g_decompress_seconds =
+      fastest_seconds([stored] { return pexo::brotli::decompress(stored, stored.size()); }, 20000);
 }
 
 // The floor's time over the measured loop's time per iteration.
@@ -62,13 +64,26 @@ void set_share(benchmark::State& state, const char* name, double floor_seconds,
   state.counters[name] = floor_seconds / per_iteration;
 }
 
+// Manual time: each iteration's clock stops before its record is destroyed.
 void BM_build_manifest(benchmark::State& state) {
-  const auto start = std::chrono::steady_clock::now();
+  double built_seconds = 0;
+  for (auto _ : state) {
+    const auto start = std::chrono::steady_clock::now();
+    auto manifest = pexo::manifest::build_manifest(bundled_assets());
+    const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
+    benchmark::DoNotOptimize(manifest);
+    state.SetIterationTime(took.count());
+    built_seconds += took.count();
+  }
+  state.counters["tables_share"] =
+      g_tables_seconds * static_cast<double>(state.iterations()) / built_seconds;
+}
+
+void BM_build_and_drop_manifest(benchmark::State& state) {
   for (auto _ : state) {
     auto manifest = pexo::manifest::build_manifest(bundled_assets());
     benchmark::DoNotOptimize(manifest);
   }
-  set_share(state, "tables_share", g_tables_seconds, start);
 }
 
 void BM_permission_tables(benchmark::State& state) {
@@ -105,7 +120,8 @@ void BM_asset_miss(benchmark::State& state) {
   }
 }
 
-BENCHMARK(BM_build_manifest)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_build_manifest)->UseManualTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_build_and_drop_manifest)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_permission_tables)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_default_window_icon)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_asset_get)->Unit(benchmark::kMicrosecond);
