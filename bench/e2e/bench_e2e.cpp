@@ -20,8 +20,8 @@
 // shell's is: no longer the floor, but it shows what the sandbox costs.
 // --profile records that step of every instance with perf (perf record -g),
 // one file per instance, to see where its time goes.
-// --smaps copies both processes' /proc/PID/smaps when idle into DIR, to see
-// which mappings the resident memory is in.
+// --smaps copies both processes' /proc/PID/smaps into DIR when idle and after
+// the last step, to see which mappings the resident memory is in.
 #include <net/if.h>
 #include <sched.h>
 #include <signal.h>
@@ -414,15 +414,7 @@ class Run {
     const Memories idle = instance.memories();
     if (!idle.own || !idle.web) fail("cannot read the memory of both processes", &instance);
     out["idle"] = {{"own", to_json(idle.own)}, {"web", to_json(idle.web)}};
-    if (!config_.smaps_dir.empty()) {
-      const std::filesystem::path folder = config_.smaps_dir;
-      std::ofstream(folder / (name + "-own.smaps"))
-          << read_text("/proc/" + std::to_string(instance.pid()) + "/smaps");
-      if (const auto web = instance.web_pid()) {
-        std::ofstream(folder / (name + "-web.smaps"))
-            << read_text("/proc/" + std::to_string(*web) + "/smaps");
-      }
-    }
+    save_smaps(instance, name + "-idle");
 
     const std::string& text = workspace_.base64();
     std::unique_ptr<Profiler> profiling = profile("reads", instance, name);
@@ -454,6 +446,7 @@ class Run {
 
     out["save"] = saves(program, instance, name);
     profiling.reset();
+    save_smaps(instance, name + "-end");
     server_.stop_page();
     server_.reset("", {});  // the sampler goes before the instance does
     return out;
@@ -465,6 +458,18 @@ class Run {
   }
 
  private:
+  // Both processes' memory maps as NAME-own.smaps and NAME-web.smaps, when asked for.
+  void save_smaps(Instance& instance, const std::string& name) {
+    if (config_.smaps_dir.empty()) return;
+    const std::filesystem::path folder = config_.smaps_dir;
+    std::ofstream(folder / (name + "-own.smaps"))
+        << read_text("/proc/" + std::to_string(instance.pid()) + "/smaps");
+    if (const auto web = instance.web_pid()) {
+      std::ofstream(folder / (name + "-web.smaps"))
+          << read_text("/proc/" + std::to_string(*web) + "/smaps");
+    }
+  }
+
   // A recording of the step `kind` when the run was asked for one (the last
   // recording, if any, ends first).
   std::unique_ptr<Profiler> profile(const std::string& kind, Instance& instance,
