@@ -37,17 +37,28 @@ Memory settled_memory(const e2e::ProgramProcess& program, std::uint64_t base_kib
   return now;
 }
 
+constexpr std::uint64_t memory_limit_kib = 20 * 1024;
+
+// For the programs started from here on. Under the address sanitizer freed
+// blocks wait in a quarantine of 256 MB before they are reused or returned:
+// they would count as held.
+void without_sanitizer_quarantine() {
+  std::string options = "quarantine_size_mb=0:allocator_release_to_os_interval_ms=200";
+  if (const char* given = std::getenv("ASAN_OPTIONS")) options = std::string(given) + ":" + options;
+  ::setenv("ASAN_OPTIONS", options.c_str(), 1);
+}
+
+void print_memory(const std::string& what, const Memory& before, const Memory& right_after,
+                  const Memory& after) {
+  std::cout << "[ figures  ] " << what << "; program resident " << mib(before.resident_kib)
+            << " MiB before, " << mib(right_after.resident_kib) << " MiB right after, "
+            << mib(after.resident_kib) << " MiB settled, peak " << mib(after.peak_kib) << " MiB\n";
+}
+
 TEST_F(FaultsEndToEnd, MalformedMessagesAreRefusedOrDroppedAndTheMemoryComesBack) {
   constexpr int messages = 10'000;
-  constexpr std::uint64_t limit_kib = 20 * 1024;
-  {
-    // Under the address sanitizer freed blocks wait in a quarantine of 256 MB
-    // before they are reused or returned: they would count as held.
-    std::string options = "quarantine_size_mb=0";
-    if (const char* given = std::getenv("ASAN_OPTIONS"))
-      options = std::string(given) + ":" + options;
-    ::setenv("ASAN_OPTIONS", options.c_str(), 1);
-  }
+  constexpr std::uint64_t limit_kib = memory_limit_kib;
+  without_sanitizer_quarantine();
   const TempHome files;
   std::ofstream(files.files() / "note.txt") << "still here";
   auto started = start_on_dashboard();
@@ -81,17 +92,48 @@ TEST_F(FaultsEndToEnd, MalformedMessagesAreRefusedOrDroppedAndTheMemoryComesBack
 
   const Memory right_after = memory(program);
   const Memory after = settled_memory(program, before.resident_kib, limit_kib, 15s);
-  std::cout << "[ figures  ] " << (*outcome)["sent"] << " malformed messages of "
-            << (*outcome)["kinds"].size() << " kinds in "
-            << std::chrono::duration_cast<std::chrono::milliseconds>(took).count()
-            << " ms; program resident " << mib(before.resident_kib) << " MiB before, "
-            << mib(right_after.resident_kib) << " MiB right after, " << mib(after.resident_kib)
-            << " MiB settled, peak " << mib(after.peak_kib) << " MiB\n";
+  print_memory(
+      std::to_string((*outcome)["sent"].get<int>()) + " malformed messages of " +
+          std::to_string((*outcome)["kinds"].size()) + " kinds in " +
+          std::to_string(std::chrono::duration_cast<std::chrono::milliseconds>(took).count()) +
+          " ms",
+      before, right_after, after);
   for (const auto& [kind, counts] : (*outcome)["kinds"].items()) {
     std::cout << "[ figures  ]   " << kind << ": " << counts["sent"] << ", slowest batch "
               << counts["maxMs"] << " ms\n";
   }
   EXPECT_LE(after.resident_kib, before.resident_kib + limit_kib);
+
+  close_and_expect_exit_zero(program, started->window);
+}
+
+// The page API sends it whole; the bridge reads no further than the key.
+TEST_F(FaultsEndToEnd, AnArgumentOf200MegabytesIsRefusedAndItsMemoryComesBack) {
+  without_sanitizer_quarantine();
+  auto started = start_on_dashboard();
+  ASSERT_TRUE(started);
+  auto& program = *started->process;
+  // The first message of this size grows what stays mapped for any later one
+  // (the sanitizer's shadow of the engine's buffers, for one); the second
+  // shows what a message leaves behind.
+  const auto first = run_module("malformed", "oversized", {{"timeoutMs", 50000}}, 60s);
+  ASSERT_TRUE(first && (*first)["failures"].empty()) << program.output();
+  std::this_thread::sleep_for(2s);  // the engine returns large buffers on a timer
+  const Memory before = memory(program);
+
+  const auto outcome = run_module("malformed", "oversized", {{"timeoutMs", 50000}}, 60s);
+  ASSERT_TRUE(outcome) << program.output();
+  EXPECT_EQ((*outcome)["sent"], 1);
+  EXPECT_EQ((*outcome)["failures"], json::array()) << (*outcome)["failures"].dump(1);
+  EXPECT_EQ(call("take_pending_file").value("value", json("missing")), nullptr);
+
+  const Memory right_after = memory(program);
+  const Memory after = settled_memory(program, before.resident_kib, memory_limit_kib, 15s);
+  print_memory("an argument of 200 MB refused in " +
+                   std::to_string((*outcome)["kinds"].begin()->value("maxMs", 0)) + " ms",
+               before, right_after, after);
+  EXPECT_LE(after.resident_kib, before.resident_kib + memory_limit_kib);
+  EXPECT_EQ(program.output().find("save_local_file"), std::string::npos);
 
   close_and_expect_exit_zero(program, started->window);
 }

@@ -103,8 +103,6 @@ const large = [
   ...Array.from({length: 4}, (_, i) => raw('raw: 100,000 levels of nesting',
                                             '['.repeat(100000 + i) + ']'.repeat(100000 + i))),
   ...Array.from({length: 4}, (_, i) => raw('raw: 1 MB of text', String(i).repeat(MB))),
-  call('an argument of 200 MB', 'save_local_file',
-       {base64Data: 'QUJD'.repeat(50 * MB), suggestedName: 'big.txt'}, tooLarge),
 ];
 
 function judge(message, settled) {
@@ -128,9 +126,9 @@ function judge(message, settled) {
   return 'rejected with ' + JSON.stringify(String(text).slice(0, 200));
 }
 
-// Sends `count` messages, `batch` at a time (the large ones alone), and
-// waits at most `timeoutMs` for each batch. Answers what each kind got.
-export async function run({count, batch, timeoutMs, withLarge = true}) {
+// Sends each list of `batches` at once and waits at most `timeoutMs` for
+// each list. Answers what each kind got.
+async function sendAll(batches, timeoutMs) {
   const kinds = {};
   const failures = [];
   let sent = 0;
@@ -144,9 +142,10 @@ export async function run({count, batch, timeoutMs, withLarge = true}) {
       if (failures.length < 20) failures.push(message.kind + ': ' + failure);
     }
   };
-  const settleAll = async (messages) => {
-    let timer;
+  for (const makeBatch of batches) {
+    const messages = makeBatch();
     const start = performance.now();
+    let timer;
     const late = new Promise((resolve) => { timer = setTimeout(() => resolve('late'), timeoutMs); });
     const outcomes = messages.map((message) => {
       let promise;
@@ -171,19 +170,29 @@ export async function run({count, batch, timeoutMs, withLarge = true}) {
       }
     });
     sent += messages.length;
-  };
-
-  if (withLarge) {
-    for (const message of large) await settleAll([message]);
-  }
-  let i = 0;
-  while (sent < count) {
-    const messages = [];
-    while (messages.length < batch && sent + messages.length < count) {
-      messages.push(small[i % small.length](i));
-      i++;
-    }
-    await settleAll(messages);
   }
   return {sent, unsettled, kinds, failures};
+}
+
+// `count` messages: the large ones alone (unless `withLarge` is false), then
+// the small ones `batch` at a time.
+export function run({count, batch, timeoutMs, withLarge = true}) {
+  const batches = withLarge ? large.map((message) => () => [message]) : [];
+  let planned = withLarge ? large.length : 0;
+  for (let i = 0; planned < count;) {
+    const first = i;
+    const size = Math.min(batch, count - planned);
+    batches.push(() => Array.from({length: size}, (_, k) => small[(first + k) % small.length](first + k)));
+    i += size;
+    planned += size;
+  }
+  return sendAll(batches, timeoutMs);
+}
+
+// One call whose message is larger than the bridge reads: its arguments hold 200 MB.
+export function oversized({timeoutMs}) {
+  return sendAll([() => [call('an argument of 200 MB', 'save_local_file',
+                              {base64Data: 'QUJD'.repeat(50 * MB), suggestedName: 'big.txt'},
+                              tooLarge)]],
+                 timeoutMs);
 }
