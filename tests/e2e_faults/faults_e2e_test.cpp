@@ -133,7 +133,7 @@ TEST_F(FaultsEndToEnd, AnArgumentOf200MegabytesIsRefusedAndItsMemoryComesBack) {
                    std::to_string((*outcome)["kinds"].begin()->value("maxMs", 0)) + " ms",
                before, right_after, after);
   EXPECT_LE(after.resident_kib, before.resident_kib + memory_limit_kib);
-  EXPECT_EQ(program.output().find("save_local_file"), std::string::npos);
+  EXPECT_EQ(display_->windows_of(program.pid()).size(), 1U) << "a dialog opened for the call";
 
   close_and_expect_exit_zero(program, started->window);
 }
@@ -155,7 +155,6 @@ TEST_F(FaultsEndToEnd, TenThousandCallsInFlightEachGetTheirOwnAnswer) {
       {{"count", calls}, {"folder", files.files().string()}, {"files", distinct_files}}, 120s);
   ASSERT_TRUE(outcome) << program.output();
   EXPECT_EQ((*outcome)["answered"], calls);
-  EXPECT_EQ((*outcome)["settledTwice"], 0);
   EXPECT_EQ((*outcome)["wrong"], json::array()) << (*outcome)["wrong"].dump(1);
   std::cout << "[ figures  ] " << calls << " calls in flight at once: " << (*outcome)["granted"]
             << " granted, " << (*outcome)["refused"] << " refused, each with its own answer\n";

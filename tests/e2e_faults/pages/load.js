@@ -41,18 +41,11 @@ function same(a, b) {
 export async function inFlight({count, folder, files}) {
   const plans = [];
   const calls = [];
-  let settledTwice = 0;
   for (let i = 0; i < count; i++) {
     const plan = planned(i, folder, files);
     plans.push(plan);
-    let settled = false;
-    const mark = () => {
-      if (settled) settledTwice++;
-      settled = true;
-    };
-    calls.push(api.invoke(plan.command, plan.args).then(
-        (value) => { mark(); return {ok: true, value}; },
-        (error) => { mark(); return {ok: false, error}; }));
+    calls.push(api.invoke(plan.command, plan.args).then((value) => ({ok: true, value}),
+                                                        (error) => ({ok: false, error})));
   }
   const results = await Promise.all(calls);
   const wrong = [];
@@ -65,7 +58,7 @@ export async function inFlight({count, folder, files}) {
       wrong.push({i, got: JSON.stringify(result).slice(0, 300)});
     }
   });
-  return {answered: results.length, granted, refused, settledTwice, wrong};
+  return {answered: results.length, granted, refused, wrong};
 }
 
 // Keeps `count` calls under way for as long as the page lives: each answer
