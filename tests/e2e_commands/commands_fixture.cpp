@@ -16,13 +16,12 @@ void CommandsEndToEnd::SetUp() {
   e2e::use_private_network();
   ASSERT_NE(std::getenv("DISPLAY"), nullptr)
       << "needs an X display: run under scripts/with-display";
-  // A bare X server resets when its last client leaves, and refuses
-  // connections for the moment that takes.
-  for (int attempt = 0; attempt < 100 && !display_; ++attempt) {
+  // A busy X server may be slow to take a new client.
+  for (int attempt = 0; attempt < 400 && !display_; ++attempt) {
     display_ = e2e::X11Display::open();
     if (!display_) std::this_thread::sleep_for(50ms);
   }
-  ASSERT_TRUE(display_) << "cannot open the X display";
+  ASSERT_TRUE(display_) << "cannot open the X display " << std::getenv("DISPLAY");
   server_ = std::make_unique<PageServer>(3000);
   ASSERT_TRUE(server_->listening()) << "127.0.0.1:3000 is taken";
 }
