@@ -5,6 +5,11 @@ target_compile_options(pexo_warnings INTERFACE
   -Wall -Wextra -Wpedantic -Wconversion -Wsign-conversion -Wshadow
   -Wnon-virtual-dtor -Wold-style-cast -Wcast-align -Woverloaded-virtual
   -Wnull-dereference -Wimplicit-fallthrough -Werror)
+# GCC 12 reports -Wrestrict inside std::string's inlined code at -O3 where no
+# call of ours overlaps: a false positive of that release.
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
+  target_compile_options(pexo_warnings INTERFACE -Wno-restrict)
+endif()
 
 # pexo_library(NAME SOURCES...) : a static library with the project's warnings.
 function(pexo_library name)

@@ -251,10 +251,23 @@ class MessageReader {
   ValueBuilder args_;
 };
 
+// Whether `text` begins {"key":"KEY" with the application's key.
+bool starts_with_key(std::string_view text, const BridgeKey& key) {
+  constexpr std::string_view head = R"({"key":")";
+  if (!text.starts_with(head)) return false;
+  const std::string_view rest = text.substr(head.size(), 256);
+  const std::size_t end = rest.find('"');
+  return end != std::string_view::npos && key.matches(rest.substr(0, end));
+}
+
 }  // namespace
 
 Message decode_message(std::string_view text, const BridgeKey& key) {
-  MessageReader reader(key, text.size() > max_message_size);
+  const bool oversized = text.size() > max_message_size;
+  // The page script writes its key first and exactly so; an oversized text
+  // that does not is dropped before the parser reads all of it.
+  if (oversized && !starts_with_key(text, key)) return Dropped{};
+  MessageReader reader(key, oversized);
   bool parsed = false;
   try {
     parsed = Json::sax_parse(text.begin(), text.end(), &reader);

@@ -138,6 +138,16 @@ TEST(BridgeMessage, KeepsLargeTextsAndBoundsTheRest) {
             Message(Malformed{"the message is larger than 134217728 bytes"}));
   huge[9] = huge[9] == 'a' ? 'b' : 'a';  // a wrong key on the same text is dropped
   EXPECT_EQ(decode_message(huge, test_key()), Message(Dropped{}));
+  // So is one that does not begin with the key, as the page script writes it,
+  // without the parser reading its way to a key further on.
+  std::string keyless = "\"";
+  keyless.append(max_message_size, 'A');
+  keyless += '"';
+  EXPECT_EQ(decode_message(keyless, test_key()), Message(Dropped{}));
+  std::string key_later = "{\"doc\":\"d\",\"args\":\"";
+  key_later.append(max_message_size, 'A');
+  key_later += "\"," + keyed("}").substr(1);
+  EXPECT_EQ(decode_message(key_later, test_key()), Message(Dropped{}));
 }
 
 TEST(BridgeMessage, ArgumentsKeepTheLastOfDuplicateNamesAndAnyShape) {

@@ -156,6 +156,9 @@ TEST_F(GtkBridgeTest, CallsResolveWithValuesAndRejectWithTexts) {
   EXPECT_EQ(run("try { await __PEXO__.invoke('nope', {}); return 'resolved'; }"
                 "catch (e) { return typeof e + ': ' + e; }"),
             "string: Command nope not found");
+  // A NUL in the text would cut it short where the engine takes it.
+  EXPECT_EQ(run("try { await __PEXO__.invoke('a\\0b', {}); } catch (e) { return e; }"),
+            "Command a\uFFFDb not found");
   EXPECT_EQ(run("try { await __PEXO__.invoke(5); } catch (e) { return e; }"),
             "the command name must be a string");
   EXPECT_EQ(run("const a = {}; a.self = a;"

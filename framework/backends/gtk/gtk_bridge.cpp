@@ -13,8 +13,18 @@ const std::string handler_name(bridge::message_handler_name);
 
 // WebKit takes error texts as C strings in UTF-8.
 std::string error_text(std::string_view text) {
-  const std::string_view up_to_nul = text.substr(0, text.find('\0'));
-  const GCharPtr valid(g_utf8_make_valid(up_to_nul.data(), static_cast<gssize>(up_to_nul.size())));
+  // The engine takes the text as a C string: a NUL would cut it short.
+  std::string without_nul;
+  without_nul.reserve(text.size());
+  for (const char c : text) {
+    if (c == '\0') {
+      without_nul += "\uFFFD";
+    } else {
+      without_nul += c;
+    }
+  }
+  const GCharPtr valid(
+      g_utf8_make_valid(without_nul.data(), static_cast<gssize>(without_nul.size())));
   return std::string(valid.get());
 }
 
