@@ -69,13 +69,13 @@ struct Config {
   std::string ours;
   std::string floor;
   std::string out;
-  int starts = 5;
-  int rounds = 1;
+  int starts = 9;
+  int rounds = 3;  // alternating floor-first and ours-first, so drifting load touches both
   int calls = 5000;
   int inflight = 1000;
   int inflight_rounds = 5;
   int reads = 20;
-  int saves = 5;
+  int saves = 3;
   bool private_network = true;
   bool floor_sandbox = false;  // the floor's web process in WebKit's sandbox too
   std::string profile;         // a step to record with perf: reads, calls, inflight or saves
