@@ -27,19 +27,24 @@ PrivateXServer::PrivateXServer(const std::filesystem::path& home,
                                std::chrono::milliseconds timeout) {
   std::map<std::string, std::string> env = {{"HOME", home.string()}};
   if (const char* path = std::getenv("PATH")) env["PATH"] = path;
-  server_ = std::make_unique<ProgramProcess>(
-      "/usr/bin/Xvfb",
-      std::vector<std::string>{"-displayfd", "1", "-screen", "0", "1920x1080x24", "-nolisten",
-                               "tcp", "-noreset"},
-      env);
   const auto deadline = std::chrono::steady_clock::now() + timeout;
-  while (std::chrono::steady_clock::now() < deadline && !server_->poll_exit()) {
-    const std::string number = display_number(server_->output());
-    if (!number.empty()) {
-      name_ = ":" + number;
-      return;
+  // The number is named outright and the server's lock file decides whether
+  // it is free: a server that picks one itself tells only by the abstract
+  // socket, which a test's private network cannot see, and would take over
+  // the socket file of a server running outside it.
+  for (int number = 140; number < 400 && std::chrono::steady_clock::now() < deadline; ++number) {
+    server_ = std::make_unique<ProgramProcess>(
+        "/usr/bin/Xvfb",
+        std::vector<std::string>{":" + std::to_string(number), "-displayfd", "1", "-screen", "0",
+                                 "1920x1080x24", "-nolisten", "tcp", "-noreset"},
+        env);
+    while (std::chrono::steady_clock::now() < deadline && !server_->poll_exit()) {
+      if (display_number(server_->output()) == std::to_string(number)) {
+        name_ = ":" + std::to_string(number);
+        return;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
   }
 }
 

@@ -1,5 +1,5 @@
-// An Xvfb of the test's own, on a display number the server picks itself (a
-// killed server's leftover lock files make guessing a free one unreliable).
+// An Xvfb of the test's own, on the first display number from 140 on that no
+// running server holds (a killed server's leftover files do not count).
 #pragma once
 
 #include <chrono>
