@@ -11,18 +11,27 @@ function(pexo_test name)
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES LABELS "${T_LABELS}")
 endfunction()
 
-# pexo_e2e_tests(TARGET LOCKS lock...) : registers an end-to-end binary's cases,
-# each holding the named resources while it runs. Test discovery would write a
-# list of locks as separate words, so they are set by a script CTest reads
-# after the discovered cases.
-function(pexo_e2e_tests target)
-  cmake_parse_arguments(T "" "" "LOCKS" ${ARGN})
+# pexo_locked_tests(TARGET LABEL label LOCKS lock... [TIMEOUT seconds]) :
+# registers a binary's cases, each holding the named resources while it runs.
+# Test discovery would write a list of locks as separate words, so they are set
+# by a script CTest reads after the discovered cases.
+function(pexo_locked_tests target)
+  cmake_parse_arguments(T "" "LABEL;TIMEOUT" "LOCKS" ${ARGN})
+  if(NOT T_TIMEOUT)
+    set(T_TIMEOUT 300)
+  endif()
   gtest_discover_tests(${target} DISCOVERY_TIMEOUT 60 TEST_LIST ${target}_cases
-                       PROPERTIES LABELS e2e TIMEOUT 300)
+                       PROPERTIES LABELS ${T_LABEL} TIMEOUT ${T_TIMEOUT})
   set(script ${CMAKE_CURRENT_BINARY_DIR}/${target}_locks.cmake)
   file(WRITE ${script}
        "if(${target}_cases)\n"
        "  set_tests_properties(\${${target}_cases} PROPERTIES RESOURCE_LOCK \"${T_LOCKS}\")\n"
        "endif()\n")
   set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${script})
+endfunction()
+
+# pexo_e2e_tests(TARGET LOCKS lock...) : an end-to-end binary's cases, labelled e2e.
+function(pexo_e2e_tests target)
+  cmake_parse_arguments(T "" "" "LOCKS" ${ARGN})
+  pexo_locked_tests(${target} LABEL e2e LOCKS ${T_LOCKS})
 endfunction()
